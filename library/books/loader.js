@@ -1,0 +1,119 @@
+// Book loading: the work list and text records, the registration that book files call, and loadBook, which fetches
+// each work at most once at a time and resumes every caller waiting for it.
+var TEXTS = {};
+var DIALOGUES = [];
+var CURRICULUM = []; // works with a curriculum position, in curriculum order
+var __TOLVAR_LOADED = {};
+var __TOLVAR_PENDING = {};
+
+function __tolvar_register_book(key, entries, footnotes) {
+  var text = Object.prototype.hasOwnProperty.call(TEXTS, key) ? TEXTS[key] : null;
+  if (text) {
+    text.entries = entries;
+    text.footnotes = footnotes || [];
+  }
+  __TOLVAR_LOADED[key] = true;
+  var waiting = __TOLVAR_PENDING[key] || [];
+  delete __TOLVAR_PENDING[key];
+  waiting.forEach(function (caller) {
+    try {
+      caller.resolve();
+    } catch (e) {
+      console.error(e);
+    }
+  });
+}
+
+function __tolvar_gunzip_b64(text) {
+  return new Promise(function (resolve) {
+    if (typeof DecompressionStream !== 'function') throw new Error('DecompressionStream unavailable');
+    var binary = atob(String(text).trim());
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    var stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    resolve(new Response(stream).arrayBuffer().then(function (buf) {
+      return new TextDecoder('utf-8').decode(buf);
+    }));
+  });
+}
+
+function __qxBookSource(key) {
+  var inline = document.getElementById('book-' + key);
+  if (inline) {
+    if (inline.type === 'text/x-tolvar-book-gz') return __tolvar_gunzip_b64(inline.textContent);
+    return Promise.resolve(inline.textContent);
+  }
+  return __qxGet('books/' + encodeURIComponent(key) + '.js', 'text');
+}
+
+function __qxFailLoad(key, error) {
+  var waiting = __TOLVAR_PENDING[key] || [];
+  delete __TOLVAR_PENDING[key];
+  waiting.forEach(function (caller) {
+    try {
+      caller.reject(error);
+    } catch (e) {
+      console.error(e);
+    }
+  });
+}
+
+function loadBook(key) {
+  return new Promise(function (resolve, reject) {
+    if (__TOLVAR_LOADED[key]) {
+      resolve();
+      return;
+    }
+    var waiting = __TOLVAR_PENDING[key];
+    if (waiting) {
+      waiting.push({ resolve: resolve, reject: reject });
+      return;
+    }
+    __TOLVAR_PENDING[key] = [{ resolve: resolve, reject: reject }];
+    setTimeout(function () {
+      __qxBookSource(key).then(function (source) {
+        // A book file is one call of the register function; indirect eval runs it in the global scope and lets
+        // its exceptions reach us, unlike an inserted script element.
+        (0, eval)(source);
+        if (!__TOLVAR_LOADED[key]) throw new Error('Book ' + key + ' did not register');
+      }).catch(function (error) {
+        __qxFailLoad(key, error);
+      });
+    }, 0);
+  });
+}
+
+// Boot-step merge: the manifest block becomes the work list and the text records.
+function __qxMergeManifest() {
+  try {
+    var el = document.getElementById('tolvar-manifest');
+    var manifest = JSON.parse(el ? el.textContent : '');
+    var books = (manifest && manifest.books) || [];
+    books.forEach(function (book) {
+      var meta = book && book.meta;
+      if (!meta || !meta.key) return;
+      var key = meta.key;
+      if (!meta.hidden && !DIALOGUES.some(function (w) { return w.key ? w.key === key : w.en === meta.en; })) {
+        DIALOGUES.push(meta);
+      }
+      if (!Object.prototype.hasOwnProperty.call(TEXTS, key)) {
+        TEXTS[key] = Object.assign({ title: meta.en, greek: meta.gr || '' }, book.text || {});
+      }
+    });
+  } catch (e) {
+    console.error('Manifest load failed:', e);
+  }
+}
+
+function __qxRecomputeCurriculum() {
+  var seen = Object.create(null);
+  CURRICULUM = DIALOGUES.filter(function (w) {
+    return typeof w.curriculum === 'number' && isFinite(w.curriculum);
+  }).sort(function (a, b) {
+    return a.curriculum - b.curriculum;
+  }).filter(function (w) {
+    if (seen[w.key]) return false;
+    seen[w.key] = true;
+    return true;
+  });
+}

@@ -1,0 +1,73 @@
+// Covers: each work's cover picture, chosen by work, then by author portrait, then a cover drawn from the author's
+// name; coverClass gives cards a shared class per picture so large images are not repeated in every element.
+var WORK_COVERS = {};
+var BUSTS_BY_AUTHOR = {};
+var BUST_URI = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(
+  '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="420" viewBox="0 0 300 420">' +
+  '<rect width="300" height="420" fill="#3a342a"/>' +
+  '<rect x="14" y="14" width="272" height="392" fill="none" stroke="#cdb87a" stroke-width="2" opacity="0.6"/>' +
+  '<g fill="#e7d9ae" opacity="0.85"><circle cx="150" cy="170" r="52"/>' +
+  '<path d="M64 330c6-62 44-96 86-96s80 34 86 96z"/><rect x="96" y="330" width="108" height="18" rx="3"/></g></svg>');
+
+var __qxNameCoverCache = Object.create(null);
+
+function qxNameCover(author) {
+  var name = String(author === null || author === undefined ? '' : author).trim();
+  if (!name) return null;
+  if (__qxNameCoverCache[name]) return __qxNameCoverCache[name];
+  try {
+    var xml = { '&': '&amp;', '<': '&lt;', '>': '&gt;' };
+    var initial = Array.from(name)[0].toUpperCase().replace(/[&<>]/g, function (c) { return xml[c]; });
+    var words = name.split(/\s+/).slice(0, 3).map(function (w) {
+      return w.toUpperCase().replace(/[<>&]/g, '');
+    });
+    var svg = '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="420" viewBox="0 0 300 420">' +
+      '<rect width="300" height="420" fill="#3a342a"/>' +
+      '<rect x="14" y="14" width="272" height="392" fill="none" stroke="#cdb87a" stroke-width="2" opacity="0.6"/>' +
+      '<text x="150" y="208" text-anchor="middle" font-family="Georgia,serif" font-size="150" fill="#e7d9ae" opacity="0.92">' +
+      initial + '</text>';
+    words.forEach(function (word, i) {
+      svg += '<text x="150" y="' + (276 + 30 * i) + '" text-anchor="middle" font-family="Georgia,serif" font-size="24"' +
+        ' letter-spacing="4" fill="#e7d9ae">' + word + '</text>';
+    });
+    svg += '</svg>';
+    var uri = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg);
+    __qxNameCoverCache[name] = uri;
+    return uri;
+  } catch (e) {
+    return null;
+  }
+}
+
+function coverURI(work) {
+  work = work || {};
+  if (work.key && Object.prototype.hasOwnProperty.call(WORK_COVERS, work.key)) return WORK_COVERS[work.key];
+  var author = work.author || (window.Tolvar && Tolvar.config && Tolvar.config.defaultAuthor) || '';
+  if (author && Object.prototype.hasOwnProperty.call(BUSTS_BY_AUTHOR, author)) return BUSTS_BY_AUTHOR[author];
+  return qxNameCover(author) || BUST_URI;
+}
+
+var __qxCoverClasses = { byImage: Object.create(null), count: 0, style: null };
+
+function coverClass(work) {
+  var image = coverURI(work);
+  var known = __qxCoverClasses.byImage[image];
+  if (known) return known;
+  var name = 'qxc' + __qxCoverClasses.count++;
+  __qxCoverClasses.byImage[image] = name;
+  var style = __qxCoverClasses.style;
+  if (!style) {
+    style = document.createElement('style');
+    style.id = 'qx-cover-rules';
+    document.head.appendChild(style);
+    __qxCoverClasses.style = style;
+  }
+  var rule = '.' + name + '{background-image:url("' +
+    String(image).replace(/[\\"]/g, '\\$&').replace(/[\r\n]/g, '') + '")}';
+  try {
+    style.sheet.insertRule(rule, style.sheet.cssRules.length);
+  } catch (e) {
+    style.appendChild(document.createTextNode(rule));
+  }
+  return name;
+}

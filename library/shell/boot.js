@@ -1,0 +1,26 @@
+// The boot step, run once at DOMContentLoaded: the work list and text records from the manifest, the curriculum
+// order, the boot hooks, then the home screen with every module's wrappers, then the route named by the address.
+(function () {
+  function bootStep() {
+    __qxMergeManifest();
+    __qxRecomputeCurriculum();
+    (Array.isArray(window.__qxBootHooks) ? window.__qxBootHooks : []).forEach(function (hook) {
+      try {
+        hook();
+      } catch (e) {
+        console.warn('[qx]', 'boot hook failed', e);
+      }
+    });
+    window.__qxBooted = true;
+    if (typeof window.renderHome === 'function') {
+      try {
+        window.renderHome();
+      } catch (e) {
+        console.error('[qx] boot: renderHome failed', e);
+      }
+    }
+    if (typeof window.qxRoute === 'function') window.qxRoute();
+  }
+
+  document.addEventListener('DOMContentLoaded', bootStep);
+})();

@@ -1,0 +1,6 @@
+// Extension hook: optional extension modules would announce themselves here; this build carries none.
+(function () {
+  window.__qxExt = function () {
+    return false;
+  };
+})();

@@ -1,0 +1,24 @@
+// Small shared helpers: the current work's key and HTML escaping (window.__qxU), and the shared state records.
+(function () {
+  // The work record last passed to openReader; kept after the reader closes.
+  if (!('__qxCurrent' in window)) window.__qxCurrent = null;
+  if (!Array.isArray(window.__qxBootHooks)) window.__qxBootHooks = [];
+  window.__qxBooted = false;
+
+  function keyOf(work) {
+    if (!work) return null;
+    return work.key || work.en || null;
+  }
+
+  var ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+
+  window.__qxU = {
+    curKey: function () {
+      return keyOf(window.__qxCurrent) || keyOf(window.currentDialogue) || null;
+    },
+    esc: function (value) {
+      if (value === null || value === undefined) return '';
+      return String(value).replace(/[&<>"]/g, function (c) { return ENTITIES[c]; });
+    }
+  };
+})();
