@@ -1,0 +1,129 @@
+/* Reading list ("Where you left off"): the last works read, newest first, as a hero card
+   and an "Earlier" strip, from the reading progress store. */
+(function () {
+  if (!__qxOnce("__qxReadingList")) return;
+
+  var esc = __qxU.esc;
+
+  function resolve(key) {
+    if (typeof qxResolveDialogue === "function") return qxResolveDialogue(key) || null;
+    var all = (typeof DIALOGUES !== "undefined" && DIALOGUES) || [];
+    for (var i = 0; i < all.length; i++) if (all[i].key === key) return all[i];
+    return null;
+  }
+
+  function entries() {
+    var store = __qxStore.getJSON("dovrel_progress", {});
+    if (!store || typeof store !== "object") return [];
+    return Object.keys(store).map(function (key) {
+      var p = store[key] || {};
+      return { key: key, ts: typeof p.ts === "number" ? p.ts : 0, st: p.st || "", pct: typeof p.pct === "number" ? p.pct : null };
+    }).sort(function (a, b) { return b.ts - a.ts; }).slice(0, 5).map(function (e) {
+      e.dialogue = resolve(e.key);
+      return e;
+    }).filter(function (e) { return e.dialogue; });
+  }
+
+  function cover(w, cls) {
+    var uri = "";
+    try { uri = typeof coverURI === "function" ? coverURI(w) : ""; } catch (e) { uri = ""; }
+    return uri ? '<img class="cr-cover ' + cls + '" alt="" loading="lazy" src="' + esc(uri) + '">' : "";
+  }
+  function bar(pct) { return pct == null ? "" : '<span class="cr-bar"><span style="width:' + pct + '%"></span></span>'; }
+
+  function heroPos(e) {
+    var s = e.st ? "at " + e.st : "";
+    if (e.pct != null) s += (s ? " · " : "") + e.pct + "% read";
+    return s;
+  }
+  function miniPos(e) {
+    var s = e.st ? "at " + e.st : "";
+    if (e.pct != null) s += (s ? " · " : "") + e.pct + "%";
+    return s;
+  }
+
+  function open(w) { if (typeof openReader === "function") openReader(w); }
+
+  function renderListening() {
+    // The listening row has no recorded works in this collection; it stays hidden.
+    var listen = document.getElementById("listen-section");
+    if (listen) listen.style.display = "none";
+  }
+
+  window.renderContinueReading = function () {
+    __qxGuard(renderListening, "[qx] listen");
+    var mount = document.getElementById("continue-mount");
+    var section = document.getElementById("continue-section");
+    if (!mount || !section) return;
+    var list = entries();
+    if (!list.length) {
+      section.style.display = "none";
+      mount.innerHTML = "";
+      return;
+    }
+    section.hidden = false;
+    section.style.display = "";
+    mount.innerHTML = "";
+    var root = document.documentElement;
+    if (!root.hasAttribute("data-cr-layout")) {
+      var layout = __qxStore.get("qx_cr_layout", "");
+      root.setAttribute("data-cr-layout", !layout || layout === "row" ? "fit" : layout);
+    }
+
+    var first = list[0], w = first.dialogue, color = w.color || "#445";
+    var hero = document.createElement("div");
+    hero.id = "continue-reading-card";
+    hero.className = "continue-reading cr-slim";
+    hero.setAttribute("role", "button");
+    hero.setAttribute("tabindex", "0");
+    hero.style.backgroundColor = color;
+    hero.style.setProperty("--card-color", color);
+    hero.innerHTML = cover(w, "cr-cover-hero") +
+      '<div class="cr-text"><div class="cr-label">Continue reading</div>' +
+      '<div class="cr-author">' + esc(getAuthor(w)) + '</div><div class="cr-title">' + esc(w.en) + "</div>" +
+      '<div class="cr-pos">' + esc(heroPos(first)) + "</div></div>" +
+      '<span class="cr-arrow" aria-hidden="true">›</span>' + bar(first.pct);
+    hero.addEventListener("click", function () { open(w); });
+    mount.appendChild(hero);
+
+    var rest = list.slice(1, 4);
+    if (rest.length) {
+      var strip = document.createElement("div");
+      strip.className = "recent-strip-section";
+      strip.innerHTML = '<div class="recent-strip-label">Earlier</div><div class="cr-strip cr-strip-slim"></div>';
+      var row = strip.lastChild;
+      rest.forEach(function (e) {
+        var d = e.dialogue, c = d.color || "#445";
+        var mini = document.createElement("div");
+        mini.className = "cr-mini cr-mini-slim";
+        mini.setAttribute("role", "button");
+        mini.setAttribute("tabindex", "0");
+        mini.style.backgroundColor = c;
+        mini.style.setProperty("--card-color", c);
+        mini.innerHTML = cover(d, "cr-cover-mini") +
+          '<div class="cr-mini-label">' + esc(getAuthor(d)) + '</div><div class="cr-mini-title">' + esc(d.en) + "</div>" +
+          '<div class="cr-mini-pos">' + esc(miniPos(e)) + "</div>" + bar(e.pct);
+        mini.addEventListener("click", function () { open(d); });
+        row.appendChild(mini);
+      });
+      mount.appendChild(strip);
+    }
+  };
+  window.renderContinueHero = function () { return renderContinueReading(); };
+
+  // Cards are role=button: Enter and Space press them.
+  document.addEventListener("keydown", function (e) {
+    if (e.key !== "Enter" && e.key !== " ") return;
+    var card = e.target.closest && e.target.closest("#continue-mount .continue-reading, #continue-mount .cr-mini");
+    if (!card || card !== e.target) return;
+    e.preventDefault();
+    card.click();
+  });
+
+  document.addEventListener("DOMContentLoaded", function () {
+    setTimeout(function () {
+      if (typeof renderBrowseGrid === "function") __qxGuard(renderBrowseGrid, "[qx]");
+      __qxGuard(renderContinueReading, "[qx]");
+    }, 200);
+  });
+})();

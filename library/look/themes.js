@@ -1,0 +1,51 @@
+/* Theme switching: cycleTheme for the top bar's theme button and the "t" key. */
+(function () {
+  if (!__qxOnce("__qxThemes")) return;
+
+  var BASE = ["light", "sepia", "dark"];
+
+  function storedTheme() { return __qxStore.get("tolvar_theme", "light"); }
+
+  window.cycleTheme = function () {
+    try {
+      var list = window.qxThemeNames || BASE;
+      var at = list.indexOf(storedTheme());
+      var next = list[(at < 0 ? 0 : at + 1) % list.length];
+      if (typeof window.qxSetTheme === "function") window.qxSetTheme(next);
+      else if (window.Tolvar && typeof Tolvar.applyTheme === "function") Tolvar.applyTheme(next);
+      else {
+        document.documentElement.setAttribute("data-theme", next);
+        __qxStore.set("tolvar_theme", next);
+      }
+    } catch (e) {
+      console.warn("[qx]", e);
+    }
+  };
+
+  function isEditable(el) {
+    if (!el) return false;
+    var tag = el.tagName;
+    return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || el.isContentEditable;
+  }
+
+  // The theme key; the rest of the keyboard map lives with the shortcuts and steps
+  // back the same way when another handler has taken the key.
+  document.addEventListener("keydown", function (e) {
+    if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey) return;
+    if (e.key !== "t" && e.key !== "T") return;
+    if (isEditable(document.activeElement)) return;
+    e.preventDefault();
+    window.cycleTheme();
+  });
+
+  function wireButton() {
+    var btn = document.getElementById("lib-theme-btn");
+    if (!btn || btn.__qxThemeWired) return;
+    btn.__qxThemeWired = true;
+    btn.setAttribute("aria-label", "Switch theme");
+    btn.title = "Switch theme (Light · Sepia · Dark · Slate · Midnight)";
+    if (!btn.getAttribute("onclick")) btn.addEventListener("click", function () { window.cycleTheme(); });
+  }
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", wireButton);
+  else wireButton();
+})();
