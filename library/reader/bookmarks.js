@@ -1,0 +1,135 @@
+/* Bookmarks: the "dovrel_bookmarks" store (lists per work; old single records are converted
+   on reading), the top-bar toggle with its icon, and opening a work at a bookmark. */
+(function () {
+  var KEY = "dovrel_bookmarks";
+
+  function area() { return document.getElementById("reader-content"); }
+  function idFor(st, scrollTop, ts) { return (st ? st : "p" + Math.round(scrollTop || 0)) + "_" + ts; }
+
+  window.getBookmarks = function () {
+    var text = __qxStore.get(KEY, "{}");
+    var store;
+    try { store = JSON.parse(text); } catch (e) { return {}; }
+    if (!store || typeof store !== "object" || Array.isArray(store)) return {};
+    var converted = false;
+    Object.keys(store).forEach(function (k) {
+      if (Array.isArray(store[k])) return;
+      var rec = store[k] && typeof store[k] === "object" ? store[k] : {};
+      if (!rec.id) rec.id = (rec.st ? rec.st : "p" + (rec.scrollTop || 0)) + "_" + (rec.ts || 0);
+      store[k] = [rec];
+      converted = true;
+    });
+    if (converted) {
+      __qxStore.set(KEY, store); // when refused, the next read converts again
+    }
+    return store;
+  };
+
+  window.saveBookmarks = function (store) { __qxStore.set(KEY, store); };
+
+  function listOf(store, id) {
+    var v = store[id];
+    if (Array.isArray(v)) return v;
+    return v && typeof v === "object" ? [v] : [];
+  }
+
+  function clean(s) { return String(s || "").replace(/\s+/g, " ").trim(); }
+
+  // The last marker whose top is at most 60 px below the reading area's top.
+  function markerAtTop(col) {
+    var limit = col.getBoundingClientRect().top + 60;
+    var found = null;
+    var markers = col.querySelectorAll("[data-st]");
+    for (var i = 0; i < markers.length; i++) {
+      if (markers[i].getBoundingClientRect().top <= limit) found = markers[i];
+    }
+    return found;
+  }
+
+  function snippetFor(col, marker, st) {
+    try {
+      var text = clean(marker ? marker.textContent : col.textContent);
+      if (marker && text.length < 25 && marker.parentElement) text = clean(marker.parentElement.textContent);
+      if (st && text.indexOf(st) === 0) text = text.slice(st.length).trim();
+      return text.length > 80 ? text.slice(0, 80) + "…" : text;
+    } catch (e) {
+      return "";
+    }
+  }
+
+  function refreshRows() {
+    if (typeof renderBookmarksRow === "function") __qxGuard(function () { renderBookmarksRow(); });
+  }
+
+  window.toggleBookmark = function () {
+    var work = window.currentDialogue;
+    var col = area();
+    if (!work || !col) return;
+    var id = work.key || work.en;
+    var s = col.scrollTop;
+    var marker = markerAtTop(col);
+    var st = marker ? marker.getAttribute("data-st") : null;
+
+    var store = getBookmarks();
+    var list = listOf(store, id);
+    var at = -1;
+    for (var i = 0; i < list.length && at < 0; i++) {
+      if (st ? list[i].st === st : Math.abs((list[i].scrollTop || 0) - s) < 40) at = i;
+    }
+    if (at >= 0) {
+      list.splice(at, 1);
+      if (list.length) store[id] = list; else delete store[id];
+      saveBookmarks(store);
+      updateBookmarkIcon();
+      refreshRows();
+      showToast("Bookmark removed");
+      return;
+    }
+    var ts = Date.now();
+    list.push({
+      id: idFor(st, s, ts),
+      title: work.en,
+      color: work.color || "#555",
+      scrollTop: s,
+      st: st,
+      snippet: snippetFor(col, marker, st),
+      ts: ts
+    });
+    store[id] = list;
+    saveBookmarks(store);
+    updateBookmarkIcon();
+    refreshRows();
+    showToast(st ? "Bookmarked at " + st : "Position bookmarked");
+  };
+
+  window.updateBookmarkIcon = function () {
+    var btn = document.getElementById("bookmark-btn");
+    var work = window.currentDialogue;
+    if (!btn || !work) return;
+    var n = listOf(getBookmarks(), work.key || work.en).length;
+    btn.classList.toggle("active", n > 0);
+    btn.title = n > 0 ? n + (n === 1 ? " bookmark" : " bookmarks") + " — tap to add at this spot" : "Bookmark this position";
+    var icon = document.getElementById("bookmark-icon");
+    if (icon) icon.textContent = n > 0 ? "★" : "☆";
+  };
+
+  window.renderBookmarksPanel = function () { refreshRows(); };
+
+  window.openBookmark = function (key, id) {
+    var list = listOf(getBookmarks(), key);
+    if (!list.length) return;
+    var bm = null;
+    for (var i = 0; id && i < list.length; i++) if (list[i].id === id) { bm = list[i]; break; }
+    bm = bm || list[0];
+    var work = qxResolveDialogue(key);
+    if (!work) return;
+    openReader(work, bm.scrollTop || 0);
+    if (!bm.st) return;
+    setTimeout(function () {
+      var col = area();
+      if (!col) return;
+      var el = col.querySelector('[data-st="' + CSS.escape(bm.st) + '"]');
+      if (el) col.scrollTop = Math.max(0, __qxRelTop(el, col) - 46);
+    }, 150);
+  };
+})();

@@ -1,0 +1,176 @@
+/* The find bar under the reader's top bar: showing and hiding it, its three modes
+   (jump to a reference, find in text, sections), the query field's keys, and the jump. */
+var searchMode = "stephanus";
+
+(function () {
+  function $(id) { return document.getElementById(id); }
+  function area() { return $("reader-content"); }
+  function show(el, on) { if (el) el.hidden = !on; }
+
+  function message(text) { var m = $("st-result-msg"); if (m) m.textContent = text; }
+
+  function currentReference() {
+    var work = window.currentDialogue || window.__qxCurrent;
+    var text = work && window.TEXTS ? TEXTS[work.key] : null;
+    if (text && text.reference) return text.reference;
+    if (window.Tolvar && typeof Tolvar.kind === "function") {
+      return Tolvar.kind((work && work.kind) || (text && text.kind) || Tolvar.defaultKind).reference;
+    }
+    return {};
+  }
+
+  function setModeButtons(mode) {
+    [["stephanus", "mode-stephanus"], ["text", "mode-text"], ["sections", "mode-sections"]].forEach(function (m) {
+      var b = $(m[1]);
+      if (b) b.classList.toggle("active", m[0] === mode);
+    });
+  }
+
+  // The query field and action button in reference or find mode.
+  function showQuery(mode, focus) {
+    var input = $("stephanus-input"), action = $("search-action-btn");
+    show(input, true);
+    show(action, true);
+    show($("book-chips-row"), false);
+    if (typeof closeSectionPopover === "function") closeSectionPopover();
+    if (mode === "stephanus") {
+      var ref = currentReference();
+      if (input) input.placeholder = ref.placeholder || "reference";
+      if (action) action.textContent = ref.verb || "Go";
+    } else {
+      if (input) input.placeholder = "Find in text…";
+      if (action) action.textContent = "Find";
+    }
+    if (input) {
+      input.value = "";
+      if (focus) input.focus();
+    }
+  }
+
+  window.setSearchMode = function (mode) {
+    if (mode === searchMode) return;
+    searchMode = mode;
+    setModeButtons(mode);
+    if (mode === "sections") {
+      show($("stephanus-input"), false);
+      show($("search-action-btn"), false);
+      show($("prev-match-btn"), false);
+      show($("next-match-btn"), false);
+      show($("book-chips-row"), true);
+      clearTextMatches();
+      updateCurrentSectionChip();
+    } else {
+      if (mode === "stephanus") clearTextMatches();
+      showQuery(mode, true);
+    }
+    message("");
+    updateNavButtons();
+  };
+
+  // Called by the reader for every rendered work.
+  window.__qxResetFindBar = function (text) {
+    var hasRefs = typeof hasStephanusMarkers === "function" && hasStephanusMarkers(text);
+    show($("mode-stephanus"), hasRefs);
+    var wanted = hasRefs ? "stephanus" : "text";
+    if (searchMode !== wanted) {
+      searchMode = wanted;
+      setModeButtons(wanted);
+      showQuery(wanted, false);
+    }
+    var ref = (text && text.reference) || currentReference();
+    if (window.Tolvar && typeof Tolvar.applyReferenceLabels === "function") {
+      Tolvar.applyReferenceLabels(ref);
+    } else {
+      var tip = "Jump to " + (ref.label || "reference");
+      if ($("mode-stephanus")) $("mode-stephanus").title = tip;
+      if ($("search-toggle-btn")) $("search-toggle-btn").title = tip;
+    }
+    message("");
+    updateNavButtons();
+  };
+
+  window.toggleStephanusSearch = function () {
+    var bar = $("stephanus-search-bar");
+    if (!bar) return;
+    var toggle = $("search-toggle-btn");
+    if (bar.style.display === "none" || !bar.style.display) {
+      bar.style.display = "flex";
+      if (toggle) toggle.classList.add("active");
+      setTimeout(function () {
+        var input = $("stephanus-input");
+        if (input && !input.hidden) input.focus();
+      }, 50);
+    } else {
+      bar.style.display = "none";
+      if (toggle) toggle.classList.remove("active");
+      message("");
+      clearTextMatches();
+    }
+  };
+
+  window.performSearch = function () {
+    if (searchMode === "text") performTextSearch();
+    else if (searchMode === "stephanus") jumpToStephanus();
+  };
+
+  window.jumpToStephanus = function () {
+    var input = $("stephanus-input");
+    var q = input ? input.value.trim().toLowerCase() : "";
+    if (!q) { message("Enter a number like 110a"); return; }
+    var col = area();
+    var markers = col ? col.querySelectorAll("[data-st]") : [];
+    if (!markers.length) { message("No Stephanus markers in this text"); return; }
+    var target = null, prefix = null;
+    for (var i = 0; i < markers.length; i++) {
+      var v = (markers[i].getAttribute("data-st") || "").toLowerCase();
+      if (v === q) { target = markers[i]; break; }
+      if (!prefix && v.indexOf(q) === 0) prefix = markers[i];
+    }
+    target = target || prefix;
+    if (!target) { message("Not found in this text"); return; }
+    __qxJumpTo(target, col, 60);
+    message("→ " + target.getAttribute("data-st"));
+    target.classList.add("st-highlight");
+    setTimeout(function () { target.classList.remove("st-highlight"); }, 1800);
+  };
+
+  window.stephanusInputChanged = function () {
+    message("");
+    if (searchMode === "text" && textMatches.length) {
+      clearTextMatches();
+      updateNavButtons();
+    }
+  };
+
+  window.stephanusKeyDown = function (e) {
+    if (e.key === "Enter") {
+      e.preventDefault();
+      if (searchMode === "text" && textMatches.length) navMatch(e.shiftKey ? -1 : 1);
+      else performSearch();
+    } else if (e.key === "Escape") {
+      e.preventDefault();
+      e.stopPropagation();
+      toggleStephanusSearch();
+    }
+  };
+
+  function wire() {
+    var bind = function (id, ev, fn) { var el = $(id); if (el) el.addEventListener(ev, fn); };
+    bind("mode-stephanus", "click", function () { setSearchMode("stephanus"); });
+    bind("mode-text", "click", function () { setSearchMode("text"); });
+    bind("mode-sections", "click", function () { setSearchMode("sections"); });
+    bind("search-action-btn", "click", function () { performSearch(); });
+    bind("prev-match-btn", "click", function () { navMatch(-1); });
+    bind("next-match-btn", "click", function () { navMatch(1); });
+    bind("stephanus-input", "input", function () { stephanusInputChanged(); });
+    bind("stephanus-input", "keydown", function (e) { stephanusKeyDown(e); });
+    // The desktop contents sidebar shows only while the bar is open, whoever opened it.
+    var bar = $("stephanus-search-bar");
+    if (bar && typeof MutationObserver === "function") {
+      var sync = function () { document.documentElement.classList.toggle("qx-toc-on", bar.style.display === "flex"); };
+      new MutationObserver(sync).observe(bar, { attributes: true, attributeFilter: ["style"] });
+      sync();
+    }
+  }
+  wire();
+})();

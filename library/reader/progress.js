@@ -1,0 +1,71 @@
+/* Reading progress: one record per work in "dovrel_progress", saved 800 ms after scrolling
+   pauses (which also moves the route's anchor), and the most recently read work. */
+var scrollSaveTimer = null;
+
+(function () {
+  var KEY = "dovrel_progress";
+
+  function area() { return document.getElementById("reader-content"); }
+
+  window.getProgress = function () {
+    var store = __qxStore.getJSON(KEY, {});
+    return store && typeof store === "object" && !Array.isArray(store) ? store : {};
+  };
+
+  window.saveProgress = function (store) { __qxStore.set(KEY, store); };
+
+  // The last reference marker whose top is at most 60 px below the reading area's top.
+  window.nearestStephanusAt = function () {
+    var col = area();
+    if (!col) return null;
+    var limit = col.getBoundingClientRect().top + 60;
+    var found = null;
+    var markers = col.querySelectorAll("[data-st]");
+    for (var i = 0; i < markers.length; i++) {
+      if (markers[i].getBoundingClientRect().top <= limit) found = markers[i].getAttribute("data-st");
+    }
+    return found;
+  };
+
+  window.recordProgress = function (key, scrollTop) {
+    if (!key || scrollTop === null || scrollTop === undefined) return;
+    var store = getProgress();
+    if (scrollTop < 40 && !Object.prototype.hasOwnProperty.call(store, key)) return;
+    var pct = null;
+    try {
+      var col = area();
+      var range = col.scrollHeight - col.clientHeight;
+      if (range > 200) pct = Math.min(100, Math.max(0, Math.round(100 * scrollTop / range)));
+    } catch (e) { pct = null; }
+    var st = null;
+    try { st = nearestStephanusAt(scrollTop); } catch (e) { st = null; }
+    store[key] = { scrollTop: scrollTop, st: st, ts: Date.now(), pct: pct };
+    saveProgress(store);
+  };
+
+  window.getLastRead = function () {
+    var store = getProgress();
+    var best = null, bestKey = null;
+    Object.keys(store).forEach(function (k) {
+      var rec = store[k];
+      if (!rec || typeof rec !== "object") return;
+      if (!best || (rec.ts || 0) > (best.ts || 0)) { best = rec; bestKey = k; }
+    });
+    return best ? Object.assign({}, best, { key: bestKey }) : null;
+  };
+
+  window.onReaderScroll = function () {
+    var work = window.currentDialogue;
+    if (!work || !work.key) return;
+    if (window.searchMode === "sections" && typeof updateCurrentSectionChip === "function") updateCurrentSectionChip();
+    clearTimeout(scrollSaveTimer);
+    scrollSaveTimer = setTimeout(function () {
+      scrollSaveTimer = null;
+      var col = area();
+      var cur = window.currentDialogue;
+      if (!col || !cur || !cur.key) return;
+      recordProgress(cur.key, col.scrollTop);
+      qxUpdateUrl(true);
+    }, 800);
+  };
+})();

@@ -1,0 +1,152 @@
+/* The reader view: opening a work over the library (loading, error and placeholder views,
+   rendering, restoring the position, history) and closing it again. */
+var currentDialogue = null;
+
+(function () {
+  var openCount = 0; // each open gets a number, so a load that finishes late knows it was overtaken
+
+  function $(id) { return document.getElementById(id); }
+  function esc(v) { return __qxU.esc(v); }
+  // Steps owned by other modules: skipped when absent, and a fault in one does not stop the reader.
+  function callWith(name, args) {
+    var fn = window[name];
+    if (typeof fn === "function") return __qxGuard(function () { return fn.apply(window, args); });
+    return undefined;
+  }
+  function call(name) { return callWith(name, []); }
+
+  function showModeButtons(showSections, showReference) {
+    var s = $("mode-sections"), r = $("mode-stephanus");
+    if (s) s.hidden = !showSections;
+    if (r) r.hidden = !showReference;
+  }
+
+  function storedOffset(key) {
+    var rec = typeof getProgress === "function" ? getProgress()[key] : null;
+    return rec && typeof rec.scrollTop === "number" && isFinite(rec.scrollTop) ? rec.scrollTop : 0;
+  }
+
+  function render(work, text, scrollTop, fromRoute) {
+    var content = $("reader-content");
+    if (!content) return;
+    content.innerHTML = buildReader(text);
+    callWith("buildSectionChips", [text]);
+    callWith("applyGreekOpenState", [work.key]);
+    var r = $("mode-stephanus");
+    if (r) r.hidden = !(typeof hasStephanusMarkers === "function" && hasStephanusMarkers(text));
+
+    var anchor = fromRoute ? qxPendingAnchor : null;
+    var top = scrollTop != null ? scrollTop : anchor ? 0 : storedOffset(work.key);
+    content.scrollTop = top;
+    if (top > 0 && Math.abs(content.scrollTop - top) > 2) {
+      // Web fonts can still be settling; one more try once the frame is laid out.
+      requestAnimationFrame(function () { if (currentDialogue === work) content.scrollTop = top; });
+    }
+    if (anchor) {
+      qxPendingAnchor = null;
+      qxScrollToAnchorSoon(anchor);
+    }
+
+    content.removeEventListener("scroll", onReaderScroll);
+    content.addEventListener("scroll", onReaderScroll, { passive: true });
+
+    callWith("__qxResetFindBar", [text]);
+    call("clearTextMatches");
+    call("updateBookmarkIcon");
+  }
+
+  function showError(work, err) {
+    var content = $("reader-content");
+    if (!content) return;
+    var message = err && err.message ? err.message : String(err);
+    content.innerHTML = '<div class="book-error"><p>Could not load ' + esc(work.en) + ".<br>" +
+      '<span class="book-error-msg">' + esc(message) + "</span><br>" +
+      '<button type="button" class="book-retry">Retry</button></p></div>';
+    content.querySelector(".book-retry").addEventListener("click", function () { openReader(currentDialogue); });
+  }
+
+  function pushHistory(work, fromRoute) {
+    var route = qxBuildHash(work.key);
+    var state = { reader: true, key: work.key };
+    try {
+      if (fromRoute) {
+        history.replaceState(state, "", location.hash || route);
+      } else if (window.__qxReplaceNext) {
+        window.__qxReplaceNext = false;
+        history.replaceState(state, "", route);
+      } else {
+        history.pushState(state, "", route);
+      }
+    } catch (e) {
+      if (!fromRoute) {
+        try { location.hash = route; } catch (e2) { /* no way left to record the route */ }
+      }
+    }
+  }
+
+  window.openReader = function (work, scrollTop, fromRoute) {
+    window.__qxCurrent = work;
+    currentDialogue = work;
+    var mine = ++openCount;
+    var title = (work && work.en) || "";
+    var titleEl = $("reader-topbar-title");
+    if (titleEl) titleEl.textContent = title;
+
+    var lib = $("library-view"), view = $("reader-view");
+    if (lib) lib.classList.add("slide-out");
+    if (view) view.classList.add("open");
+    var bar = $("stephanus-search-bar");
+    if (bar) bar.style.display = "none";
+    var toggle = $("search-toggle-btn");
+    if (toggle) toggle.classList.remove("active");
+
+    var content = $("reader-content");
+    var key = work && work.key;
+    var text = key && window.TEXTS ? TEXTS[key] : null;
+    if (!text) {
+      if (content) {
+        content.innerHTML = '<div class="reader-placeholder"><div class="reader-placeholder-icon" aria-hidden="true">📜</div>' +
+          "<h2>" + esc(title) + "</h2><p>Translation coming soon</p></div>";
+      }
+      showModeButtons(false, false);
+      return;
+    }
+
+    if (text.entries && text.entries.length) {
+      render(work, text, scrollTop, fromRoute);
+    } else {
+      if (content) {
+        content.innerHTML = '<div class="book-loading"><div class="book-spinner" aria-hidden="true"></div>' +
+          "<p>Loading " + esc(text.title || title) + "…</p></div>";
+      }
+      loadBook(key).then(function () {
+        if (mine === openCount && currentDialogue === work) render(work, text, scrollTop, fromRoute);
+      }, function (err) {
+        if (mine === openCount && currentDialogue === work) showError(work, err);
+      });
+    }
+    pushHistory(work, fromRoute);
+  };
+
+  window.closeReader = function () {
+    call("hideFootnotePopup");
+    if (location.hash.indexOf(QX_HASH_PREFIX) === 0) {
+      try { history.replaceState(null, "", location.pathname + location.search); } catch (e) { /* the route stays */ }
+    }
+    var content = $("reader-content");
+    var work = currentDialogue;
+    if (work && work.key && content) {
+      callWith("recordProgress", [work.key, content.scrollTop]);
+      content.removeEventListener("scroll", onReaderScroll);
+      clearTimeout(window.scrollSaveTimer);
+      window.scrollSaveTimer = null;
+    }
+    var lib = $("library-view"), view = $("reader-view");
+    if (view) view.classList.remove("open");
+    if (lib) lib.classList.remove("slide-out");
+    currentDialogue = null;
+    openCount++;
+    call("renderContinueReading");
+    call("renderBookmarksPanel");
+  };
+})();
