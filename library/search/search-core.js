@@ -1,0 +1,257 @@
+/* Search algorithms shared by the omni dialog and the full-text search: folding, tokens,
+   omni scoring, query parsing, term finding and snippets. Pure functions, also loaded by node tests. */
+(function (root) {
+  'use strict';
+  if (root.__qxSearchCore) return;
+
+  var MARKS = /[\u0300-\u036f]/g;
+  var WORD_CHAR = /[a-z0-9\u0370-\u03ff\u1f00-\u1fff]/;
+  var TOKEN_SPLIT = /[^a-z0-9\u0370-\u03ff\u1f00-\u1fff]+/;
+
+  function esc(value) {
+    if (value == null) return '';
+    return String(value).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+  }
+
+  /* ---- omni: decompose, drop marks, then lower-case ---- */
+
+  function omniFold(text) {
+    return String(text == null ? '' : text).normalize('NFD').replace(MARKS, '').toLowerCase();
+  }
+
+  function splitTokens(folded) {
+    return folded.split(TOKEN_SPLIT).filter(Boolean);
+  }
+
+  function omniTokens(text) {
+    return splitTokens(omniFold(text));
+  }
+
+  // One edit apart, walking both words from the left; a prefix always counts.
+  function nearMatch(word, token) {
+    if (word.indexOf(token) === 0) return true;
+    if (token.length < 5 || Math.abs(word.length - token.length) > 1) return false;
+    var i = 0, j = 0, edits = 0;
+    while (i < word.length && j < token.length) {
+      if (word[i] === token[j]) { i++; j++; continue; }
+      if (++edits > 1) return false;
+      if (word.length > token.length) i++;
+      else if (token.length > word.length) j++;
+      else { i++; j++; }
+    }
+    edits += (word.length - i) + (token.length - j);
+    return edits <= 1;
+  }
+
+  function omniScore(entry, query) {
+    var tokens = omniTokens(query);
+    if (!tokens.length) return 0;
+    var t = entry.__ft != null ? entry.__ft : omniFold(entry.title);
+    var r = omniFold(String(query).trim());
+    if (t === r) return 100;
+    if (t.indexOf(r) === 0) return 84;
+    if (entry.tr && omniFold(entry.tr).indexOf(r) === 0) return 76;
+    var words = entry.__fw || splitTokens(t);
+    var hay = entry.hay || '';
+    var hayWords = null;
+    var sum = 0;
+    for (var k = 0; k < tokens.length; k++) {
+      var s = tokens[k];
+      var some = function (list, test) { for (var n = 0; n < list.length; n++) if (test(list[n])) return true; return false; };
+      if (some(words, function (w) { return w.indexOf(s) === 0; })) sum += 22;
+      else if (hay.indexOf(s) !== -1) sum += 12;
+      else if (s.length >= 5 && some(words, function (w) { return nearMatch(w, s); })) sum += 9;
+      else if (s.length >= 5 && some(hayWords || (hayWords = splitTokens(hay)), function (w) { return nearMatch(w, s); })) sum += 5;
+      else return 0;
+    }
+    if (t.indexOf(r) !== -1) sum += 20;
+    return Math.min(sum, 80);
+  }
+
+  function markTitle(title, query) {
+    var q = String(query).trim();
+    var at = omniFold(title).indexOf(omniFold(q));
+    if (at < 0 || !q) return esc(title);
+    return esc(title.slice(0, at)) + '<mark>' + esc(title.slice(at, at + q.length)) + '</mark>' + esc(title.slice(at + q.length));
+  }
+
+  /* ---- full text: lower-case, decompose, then drop marks ---- */
+
+  function ftsFold(text) {
+    return String(text).toLowerCase().normalize('NFD').replace(MARKS, '');
+  }
+
+  // Folded text plus, for each folded character, the position of the source character it came from.
+  function foldMap(text) {
+    var out = '', map = [];
+    for (var i = 0; i < text.length;) {
+      var cp = text.codePointAt(i), ch = String.fromCodePoint(cp);
+      var f = ch.toLowerCase().normalize('NFD').replace(MARKS, '');
+      for (var k = 0; k < f.length; k++) map.push(i);
+      out += f;
+      i += ch.length;
+    }
+    return { folded: out, map: map };
+  }
+
+  // Verse lines are joined by <br>; they must not run words together.
+  function stripEntry(html) {
+    return String(html)
+      .replace(/<span\b[^>]*\bqx-steph\b[^>]*>[\s\S]*?<\/span>/gi, '')
+      .replace(/<br\s*\/?>/gi, ' ')
+      .replace(/<[^>]*>/g, '')
+      .replace(/\s+/g, ' ')
+      .trim();
+  }
+
+  var BETA = { a: 'α', b: 'β', g: 'γ', d: 'δ', e: 'ε', z: 'ζ', h: 'η', q: 'θ', i: 'ι', k: 'κ', l: 'λ', m: 'μ', n: 'ν',
+    c: 'ξ', o: 'ο', p: 'π', r: 'ρ', s: 'σ', t: 'τ', u: 'υ', f: 'φ', x: 'χ', y: 'ψ', w: 'ω' };
+
+  function wildPattern(t) {
+    var src = t.split(/\*+/).map(function (part) { return part.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&'); }).join('[^\\s]{0,14}');
+    return new RegExp(src, 'g');
+  }
+
+  function parseQuery(query) {
+    var items = [], re = /"([^"]+)"|\S+/g, m;
+    var text = String(query == null ? '' : query);
+    while ((m = re.exec(text))) items.push(m[1] != null ? { raw: m[1], phrase: true } : { raw: m[0], phrase: false });
+    var terms = [];
+    items.forEach(function (item) {
+      var t = ftsFold(item.raw).replace(/\s+/g, ' ').trim();
+      if (t.length < 2) return;
+      var term = { t: t, phrase: item.phrase, wild: !item.phrase && t.indexOf('*') !== -1 };
+      if (term.wild) term.rx = wildPattern(t);
+      if (/^[a-z*]+$/.test(t)) {
+        var alt = ftsFold(t.replace(/[a-z]/g, function (c) { return BETA[c] || c; }));
+        if (alt !== t) {
+          term.alt = alt;
+          if (term.wild) term.altRx = wildPattern(alt);
+        }
+      }
+      terms.push(term);
+    });
+    return terms;
+  }
+
+  function isWordChar(ch) { return !!ch && WORD_CHAR.test(ch); }
+
+  function wordBounded(text, start, end) {
+    return !isWordChar(text[start - 1]) && !isWordChar(text[end]);
+  }
+
+  function findPattern(text, rx, wholeWords) {
+    var from = 0;
+    for (var tries = 0; tries < 200; tries++) {
+      rx.lastIndex = from;
+      var m = rx.exec(text);
+      if (!m) return -1;
+      if (m[0].length && (!wholeWords || wordBounded(text, m.index, m.index + m[0].length))) return m.index;
+      from = m.index + 1;
+    }
+    return -1;
+  }
+
+  function findPlain(text, needle, wholeWords, phrase) {
+    for (var at = text.indexOf(needle); at !== -1; at = text.indexOf(needle, at + 1)) {
+      if (!wholeWords || phrase || wordBounded(text, at, at + needle.length)) return at;
+    }
+    return -1;
+  }
+
+  // First position of a term in folded text, or -1.
+  function findTerm(text, term, wholeWords) {
+    var at;
+    if (term.wild) {
+      at = findPattern(text, term.rx, wholeWords);
+      if (at === -1 && term.altRx) at = findPattern(text, term.altRx, wholeWords);
+      return at;
+    }
+    at = findPlain(text, term.t, wholeWords, term.phrase);
+    if (at === -1 && term.alt) at = findPlain(text, term.alt, wholeWords, term.phrase);
+    return at;
+  }
+
+  function collectHits(text, term, wholeWords, ranges) {
+    function plain(needle) {
+      var n = 0;
+      for (var at = text.indexOf(needle); at !== -1 && n < 60; at = text.indexOf(needle, at + 1)) {
+        if (!wholeWords || term.phrase || wordBounded(text, at, at + needle.length)) { ranges.push([at, at + needle.length]); n++; }
+      }
+    }
+    function pattern(rx) {
+      var n = 0, m;
+      rx.lastIndex = 0;
+      while (n < 60 && (m = rx.exec(text))) {
+        if (m[0].length && (!wholeWords || wordBounded(text, m.index, m.index + m[0].length))) { ranges.push([m.index, m.index + m[0].length]); n++; }
+        rx.lastIndex = m.index + 1;
+      }
+    }
+    if (term.wild) { pattern(term.rx); if (term.altRx) pattern(term.altRx); }
+    else { plain(term.t); if (term.alt) plain(term.alt); }
+  }
+
+  function sourceEnd(stripped, at) {
+    var cp = stripped.codePointAt(at);
+    return at + (cp > 0xffff ? 2 : 1);
+  }
+
+  // Context around the first hit: 70 characters before, 150 after, hits marked.
+  function snippet(stripped, fm, terms, wholeWords, firstHits) {
+    var anchor = Infinity;
+    firstHits.forEach(function (p) { if (p >= 0 && fm.map[p] < anchor) anchor = fm.map[p]; });
+    if (anchor === Infinity) anchor = 0;
+    var from = Math.max(0, anchor - 70), to = Math.min(stripped.length, anchor + 150);
+    var folded = [];
+    terms.forEach(function (term) { collectHits(fm.folded, term, wholeWords, folded); });
+    var ranges = folded.map(function (r) { return [fm.map[r[0]], sourceEnd(stripped, fm.map[r[1] - 1])]; });
+    ranges.sort(function (a, b) { return a[0] - b[0]; });
+    var merged = [];
+    ranges.forEach(function (r) {
+      var last = merged[merged.length - 1];
+      if (last && r[0] <= last[1]) last[1] = Math.max(last[1], r[1]);
+      else merged.push([r[0], r[1]]);
+    });
+    var out = from > 0 ? '…' : '', pos = from;
+    merged.forEach(function (r) {
+      var s = Math.max(r[0], from), e = Math.min(r[1], to);
+      if (e <= s) return;
+      out += esc(stripped.slice(pos, s)) + '<mark>' + esc(stripped.slice(s, e)) + '</mark>';
+      pos = e;
+    });
+    out += esc(stripped.slice(pos, to));
+    if (to < stripped.length) out += '…';
+    return out;
+  }
+
+  // The whole test for one candidate text: null when a term is missing, else its snippet.
+  function matchCandidate(html, terms, wholeWords) {
+    var stripped = stripEntry(html);
+    var fm = foldMap(stripped);
+    var hits = [];
+    for (var i = 0; i < terms.length; i++) {
+      var at = findTerm(fm.folded, terms[i], wholeWords);
+      if (at === -1) return null;
+      hits.push(at);
+    }
+    return snippet(stripped, fm, terms, wholeWords, hits);
+  }
+
+  root.__qxSearchCore = {
+    esc: esc,
+    omniFold: omniFold,
+    omniTokens: omniTokens,
+    splitTokens: splitTokens,
+    nearMatch: nearMatch,
+    omniScore: omniScore,
+    markTitle: markTitle,
+    ftsFold: ftsFold,
+    foldMap: foldMap,
+    stripEntry: stripEntry,
+    parseQuery: parseQuery,
+    findTerm: findTerm,
+    snippet: snippet,
+    matchCandidate: matchCandidate,
+    isWordChar: isWordChar
+  };
+})(typeof globalThis !== 'undefined' ? globalThis : this);
