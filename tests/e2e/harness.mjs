@@ -1,0 +1,219 @@
+// Real-browser test harness: starts the built launcher and headless chromium once per test file, gives every test
+// a fresh browser context, and offers helpers for globals, boot, console errors, screenshots and axe-core.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, afterEach, before } from 'node:test';
+import { chromium } from 'playwright-core';
+
+export const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const BASE_URL = 'http://127.0.0.1:18524';
+export const LAUNCHER = path.resolve(REPO, process.env.CF_LAUNCHER || 'build/calimere-fennick');
+export const SHOTS = process.env.CF_SHOTS || path.join(tmpdir(), 'cf-shots');
+
+const CHROMIUM_FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync'
+];
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function ping(timeoutMs = 800) {
+  try {
+    const response = await fetch(BASE_URL + '/qx-ping', { signal: AbortSignal.timeout(timeoutMs) });
+    await response.arrayBuffer();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The launcher with a PATH that holds no browser opener, so it serves without opening anything.
+export async function startLauncher() {
+  if (await ping()) {
+    throw new Error(`something already answers ${BASE_URL}/qx-ping; run the tests through tests/e2e/run`);
+  }
+  const home = mkdtempSync(path.join(tmpdir(), 'cf-launcher-home-'));
+  const emptyBin = mkdtempSync(path.join(tmpdir(), 'cf-empty-path-'));
+  const child = spawn(LAUNCHER, [], {
+    env: { HOME: home, PATH: emptyBin, LANG: 'C.UTF-8' },
+    stdio: ['ignore', 'pipe', 'pipe']
+  });
+  let output = '';
+  child.stdout.on('data', (d) => { output += d; });
+  child.stderr.on('data', (d) => { output += d; });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  let spawnError = null;
+  child.once('error', (e) => { spawnError = e; });
+  const deadline = Date.now() + 15000;
+  while (!(await ping(500))) {
+    if (spawnError) throw new Error(`cannot start ${LAUNCHER}: ${spawnError.message}`);
+    if (child.exitCode !== null) throw new Error(`launcher ended early (${child.exitCode}): ${output}`);
+    if (Date.now() > deadline) {
+      child.kill('SIGKILL');
+      throw new Error(`launcher did not answer /qx-ping within 15 s: ${output}`);
+    }
+    await sleep(50);
+  }
+  return {
+    pid: child.pid,
+    output: () => output,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        process.kill(child.pid, 'SIGTERM');
+        const done = await Promise.race([exited.then(() => true), sleep(3000).then(() => false)]);
+        if (!done) {
+          process.kill(child.pid, 'SIGKILL');
+          await exited;
+        }
+      }
+      rmSync(home, { recursive: true, force: true });
+      rmSync(emptyBin, { recursive: true, force: true });
+    }
+  };
+}
+
+export async function startBrowser() {
+  const home = mkdtempSync(path.join(tmpdir(), 'cf-browser-home-'));
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_FLAGS,
+    env: { ...process.env, HOME: home }
+  });
+  return {
+    browser,
+    async stop() {
+      await browser.close();
+      rmSync(home, { recursive: true, force: true });
+    }
+  };
+}
+
+// Makes local storage unusable the way a browser with storage switched off does: reading the property throws.
+function blockStorage() {
+  Object.defineProperty(window, 'localStorage', {
+    configurable: true,
+    get() {
+      throw new DOMException('The operation is insecure.', 'SecurityError');
+    }
+  });
+}
+
+const AXE_SOURCE = () => readFileSync(path.join(REPO, 'node_modules/axe-core/axe.min.js'), 'utf8');
+
+// Registers before/after hooks on the current test file and returns the helpers.
+export function useLibrary() {
+  let launcher = null;
+  let chrome = null;
+  let contexts = [];
+  const errorsByPage = new WeakMap();
+
+  before(async () => {
+    launcher = await startLauncher();
+    chrome = await startBrowser();
+  });
+
+  afterEach(async () => {
+    const open = contexts;
+    contexts = [];
+    await Promise.all(open.map((c) => c.close().catch(() => {})));
+  });
+
+  after(async () => {
+    if (chrome) await chrome.stop();
+    if (launcher) await launcher.stop();
+  });
+
+  const lib = {
+    baseURL: BASE_URL,
+    get launcher() { return launcher; },
+    get browser() { return chrome && chrome.browser; },
+
+    async newPage({ width = 1280, height = 860, storage = 'normal', colorScheme = 'light', reducedMotion } = {}) {
+      const context = await chrome.browser.newContext({
+        baseURL: BASE_URL,
+        viewport: { width, height },
+        colorScheme,
+        reducedMotion
+      });
+      contexts.push(context);
+      if (storage === 'blocked') await context.addInitScript(blockStorage);
+      const page = await context.newPage();
+      const errors = [];
+      errorsByPage.set(page, errors);
+      page.on('console', (msg) => {
+        if (msg.type() === 'error') errors.push(msg.text());
+      });
+      page.on('pageerror', (err) => errors.push(String(err && err.stack ? err.stack : err)));
+      return page;
+    },
+
+    async waitForBoot(page, timeout = 15000) {
+      await page.waitForFunction(() => window.__qxBooted === true, null, { timeout });
+    },
+
+    // A fresh context on `url` (relative to the launcher), after the boot step has run.
+    async open(url = '/', options = {}) {
+      const page = await lib.newPage(options);
+      await page.goto(url);
+      await lib.waitForBoot(page);
+      return page;
+    },
+
+    global(page, name) {
+      return page.evaluate((n) => window[n], name);
+    },
+
+    errors(page) {
+      return (errorsByPage.get(page) || []).slice();
+    },
+
+    // Full-page views at both widths, in the light and the dark theme; returns the files written.
+    async screenshots(page, name, { themes = ['light', 'dark'], widths = [400, 1280], height = 860 } = {}) {
+      mkdirSync(SHOTS, { recursive: true });
+      const before = page.viewportSize();
+      const files = [];
+      for (const theme of themes) {
+        await page.evaluate((t) => {
+          if (typeof window.qxSetTheme === 'function') window.qxSetTheme(t);
+          else document.documentElement.setAttribute('data-theme', t);
+        }, theme);
+        for (const width of widths) {
+          await page.setViewportSize({ width, height });
+          await sleep(250);
+          const file = path.join(SHOTS, `${name}-${theme}-${width}.png`);
+          await page.screenshot({ path: file });
+          files.push(file);
+        }
+      }
+      if (before) await page.setViewportSize(before);
+      return files;
+    },
+
+    // axe-core over the page; each violation as {id, impact, targets}.
+    async axe(page, { include, rules } = {}) {
+      const loaded = await page.evaluate(() => typeof window.axe === 'object');
+      if (!loaded) await page.addScriptTag({ content: AXE_SOURCE() });
+      const result = await page.evaluate(async ({ include, rules }) => {
+        const options = rules ? { runOnly: { type: 'rule', values: rules } } : {};
+        const res = await window.axe.run(include ? document.querySelector(include) : document, options);
+        return res.violations.map((v) => ({
+          id: v.id,
+          impact: v.impact,
+          targets: v.nodes.map((n) => n.target.join(' '))
+        }));
+      }, { include, rules });
+      return result;
+    }
+  };
+  return lib;
+}
