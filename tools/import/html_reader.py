@@ -1,0 +1,292 @@
+"""Gutenberg HTML -> blocks: headings, paragraphs (with italics, breaks and
+footnote references), images with captions, and the footnote texts."""
+import os
+import re
+
+import dom
+from blocks import BR, ITAL_OFF, ITAL_ON, NOTE_OFF, NOTE_ON, Heading, Image, Para, Work, plain, tidy_inline
+
+HEADINGS = {"h1": 1, "h2": 2, "h3": 3, "h4": 4, "h5": 5, "h6": 6}
+BLOCK = {"p", "div", "blockquote", "li", "dd", "dt", "center", "section", "article", "header",
+         "footer", "figure", "figcaption", "address", "ul", "ol", "dl", "body", "html", "caption",
+         "tbody", "thead", "tfoot", "form", "main", "nav", "aside", "hr"}
+ITALIC = {"i", "em", "cite", "var", "dfn"}
+SKIP_TAGS = {"head", "style", "script", "title", "meta", "link", "map", "area", "object", "noscript"}
+# Page numbers and other apparatus of the printed page.
+SKIP_CLASSES = {"pagenum", "pageref", "pgnumber", "tocPageNum", "pag", "subpag", "toc", "toc2",
+                "stoc", "TOCpage", "TOC", "totoc", "linenum", "hidden", "mynote", "transnote",
+                "tnote", "tn", "pgheader", "pgfooter"}
+MARK = re.compile(r"^\s*[\[(]?\s*([0-9]{1,3}|[A-Za-z]|[*\u2020\u2021\u00a7\u2016\u00b6]{1,3})\s*[\])]?\s*\.?\s*$")
+FIG_CLASS = re.compile(r"fig|illus|image|caption|center|plate|photo|picture", re.I)
+
+
+def cut_gutenberg(html):
+    """Drops the Gutenberg header and footer around the book."""
+    start = re.search(r"\*\*\* ?START OF (THE|THIS) PROJECT GUTENBERG[^\n]*|\*END\*THE SMALL PRINT[^\n]*", html)
+    if start:
+        html = html[start.end():]
+    end = re.search(r"[^\n]*(\*\*\* ?END OF (THE|THIS) PROJECT GUTENBERG|End of (the )?Project Gutenberg)", html, re.I)
+    if end:
+        html = html[:end.start()]
+    return html
+
+
+class Reader:
+    def __init__(self, key, folder, quirks):
+        self.key = key
+        self.folder = folder
+        self.q = quirks
+        self.blocks = []
+        self.notes = {}
+        self.buf = []
+        self.ital = 0
+        self.skip_classes = SKIP_CLASSES | set(quirks.get("skip_classes", ()))
+        self.keep_classes = set(quirks.get("keep_classes", ()))
+
+    # --- footnotes -------------------------------------------------------
+    def find_notes(self, root):
+        ids = {}
+        for n in root.iter():
+            i = n.ident()
+            if i and i not in ids:
+                ids[i] = n
+        self.refs = {}       # id(anchor node) -> note id
+        self.note_blocks = {}  # id(block node) -> note id
+        for a in root.iter():
+            if a.tag != "a":
+                continue
+            href = a.attrs.get("href", "")
+            if not href.startswith("#"):
+                continue
+            target = ids.get(href[1:])
+            label = a.text()
+            m = MARK.match(label)
+            if not target or not m or self._in_heading(a):
+                continue
+            block = self._note_block(target)
+            if block is None or block is self._note_block(a):
+                continue
+            text = block.text().strip()
+            lab = m.group(1)
+            if not re.match(r"^[\[(]?\s*" + re.escape(lab) + r"\b|^[\[(]?\s*" + re.escape(lab), text):
+                continue
+            nid = href[1:]
+            self.refs[id(a)] = nid
+            if id(block) not in self.note_blocks:
+                self.note_blocks[id(block)] = (nid, block, lab)
+
+    def _in_heading(self, n):
+        while n is not None:
+            if n.tag in HEADINGS:
+                return True
+            n = n.parent
+        return False
+
+    def _note_block(self, n):
+        best = None
+        p = n
+        while p is not None and p.tag != "#root":
+            cls = " ".join(p.classes()).lower()
+            if p.tag in ("p", "div", "li", "td", "dd", "blockquote", "span") and "footnote" in cls and p.tag != "span":
+                return p
+            if best is None and p.tag in ("p", "div", "li", "td", "dd"):
+                best = p
+            if p.tag in ("body",):
+                break
+            p = p.parent
+        return best
+
+    # --- walking ---------------------------------------------------------
+    def flush(self):
+        text = tidy_inline("".join(self.buf))
+        self.buf = []
+        if plain(text).strip():
+            self.blocks.append(Para(text))
+
+    def emit(self, block):
+        self.flush()
+        self.blocks.append(block)
+
+    def skipped(self, n):
+        cls = n.classes()
+        if cls & self.keep_classes:
+            return False
+        if n.tag in SKIP_TAGS or cls & self.skip_classes:
+            return True
+        style = n.attrs.get("style", "").replace(" ", "").lower()
+        return "display:none" in style
+
+    def walk(self, n):
+        for c in n.children:
+            if isinstance(c, str):
+                self.buf.append(re.sub(r"(?<=[a-z])-\n\s*(?=[a-z])", "-", c))
+                continue
+            self.node(c)
+
+    def node(self, n):
+        if self.skipped(n):
+            return
+        t = n.tag
+        if id(n) in self.note_blocks:
+            nid, block, lab = self.note_blocks[id(n)]
+            self.notes[nid] = self.note_text(n, lab)
+            return
+        if t in HEADINGS:
+            self.flush()
+            saved, self.buf = self.buf, []
+            self.walk(n)
+            text = tidy_inline("".join(self.buf).replace(BR, " "))
+            self.buf = saved
+            if plain(text).strip():
+                self.blocks.append(Heading(text, HEADINGS[t]))
+            for img in (x for x in n.iter() if x.tag == "img"):
+                self.image(img, "")
+            return
+        if t == "img":
+            self.image(n, n.attrs.get("alt", "") or n.attrs.get("title", ""))
+            return
+        if t == "br":
+            self.buf.append(BR)
+            return
+        if t == "a" and id(n) in self.refs:
+            self.buf.append(NOTE_ON + self.refs[id(n)] + NOTE_OFF)
+            return
+        if t == "table":
+            self.table(n)
+            return
+        if t == "pre":
+            self.flush()
+            self.buf.append(n.text().strip("\n").replace("\n", BR))
+            self.flush()
+            return
+        if t in BLOCK or t in ("td", "th", "tr"):
+            if self.figure(n):
+                return
+            self.flush()
+            self.walk(n)
+            self.flush()
+            return
+        if t in ITALIC or (t == "span" and n.classes() & {"italic", "ital", "i"}):
+            if self.ital == 0:
+                self.buf.append(ITAL_ON)
+            self.ital += 1
+            self.walk(n)
+            self.ital -= 1
+            if self.ital == 0:
+                self.buf.append(ITAL_OFF)
+            return
+        self.walk(n)
+
+    def note_text(self, n, lab):
+        saved, self.buf, blocks = self.buf, [], self.blocks
+        self.blocks = []
+        self.walk(n)
+        self.flush()
+        paras = [b.text for b in self.blocks if isinstance(b, Para)]
+        self.blocks, self.buf = blocks, saved
+        text = BR.join(paras)
+        # The note's own label ("[12]", "*", "12.") opens it; the number is ours now.
+        text = re.sub(r"^(\x01|\x02)*[\[(]?\s*" + re.escape(lab) + r"\s*[\])]?\.?(\x02)?\s*", "", text, count=1)
+        return tidy_inline(text)
+
+    # --- figures ---------------------------------------------------------
+    def figure(self, n):
+        imgs = [x for x in n.iter() if x.tag == "img"]
+        if not imgs or len(imgs) > 4:
+            return False
+        cls = " ".join(n.classes())
+        if not (FIG_CLASS.search(cls) or n.tag == "figure"):
+            return False
+        caption_parts = []
+        for x in n.iter():
+            pass
+        text = tidy_inline(self._text_without_imgs(n))
+        if len(plain(text)) > 600:
+            return False
+        self.flush()
+        cap = plain(text).strip()
+        for img in imgs:
+            self.image(img, cap or img.attrs.get("alt", "") or img.attrs.get("title", ""))
+        return True
+
+    def _text_without_imgs(self, n):
+        out = []
+        for c in n.children:
+            if isinstance(c, str):
+                out.append(c)
+            elif c.tag == "br":
+                out.append(" ")
+            elif c.tag != "img" and not self.skipped(c):
+                out.append(self._text_without_imgs(c))
+        return "".join(out)
+
+    def image(self, n, alt):
+        src = n.attrs.get("src", "")
+        p = n.parent
+        while p is not None and p.tag != "a" and p.tag not in BLOCK:
+            p = p.parent
+        if p is not None and p.tag == "a":
+            big = p.attrs.get("href", "")
+            if re.search(r"\.(jpe?g|png|gif)$", big, re.I) and os.path.exists(os.path.join(self.folder, big)):
+                src = big
+        path = os.path.join(self.folder, src)
+        if not src or not os.path.exists(path):
+            return
+        self.flush()
+        alt = re.sub(r"\s+", " ", alt).strip()
+        self.blocks.append(Image(path, alt))
+
+    # --- tables ----------------------------------------------------------
+    def table(self, n):
+        rows = [r for r in n.iter() if r.tag == "tr"]
+        if not rows:
+            self.flush(); self.walk(n); self.flush()
+            return
+        self.flush()
+        linked = sum(1 for r in rows if any(a.tag == "a" and a.attrs.get("href", "").startswith("#") and id(a) not in self.refs for a in r.iter()))
+        if linked * 2 >= len(rows) and len(rows) > 2:
+            return  # a table of contents, which the reader builds itself
+        if any(x.tag == "img" for x in n.iter()) and len(rows) <= 3:
+            for r in rows:
+                for cell in r.children:
+                    if isinstance(cell, dom.Node):
+                        if not self.figure_cell(cell):
+                            self.node(cell)
+            self.flush()
+            return
+        lines = []
+        for r in rows:
+            cells = []
+            for cell in r.children:
+                if isinstance(cell, dom.Node) and cell.tag in ("td", "th"):
+                    saved, self.buf = self.buf, []
+                    self.walk(cell)
+                    cells.append(tidy_inline("".join(self.buf)).replace(BR, " "))
+                    self.buf = saved
+            cells = [c for c in cells if plain(c).strip()]
+            if cells:
+                lines.append(" \u2003".join(cells))
+        if lines:
+            self.buf.append(BR.join(lines))
+        self.flush()
+
+    def figure_cell(self, cell):
+        imgs = [x for x in cell.iter() if x.tag == "img"]
+        if not imgs:
+            return False
+        cap = plain(tidy_inline(self._text_without_imgs(cell))).strip()
+        for img in imgs:
+            self.image(img, cap or img.attrs.get("alt", ""))
+        return True
+
+
+def read(key, html, folder, quirks):
+    html = cut_gutenberg(html)
+    for pat, rep in quirks.get("html_subs", ()):
+        html = re.sub(pat, rep, html, flags=re.S)
+    root = dom.parse(html)
+    r = Reader(key, folder, quirks)
+    r.find_notes(root)
+    r.walk(root)
+    r.flush()
+    return Work(key, r.blocks, r.notes)

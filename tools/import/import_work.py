@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+"""Imports corpus works into content/works/<key>.md and content/images/<key>/.
+
+Usage: tools/import/import_work.py [key ...]   (all works of collection.tsv by default)
+"""
+import json
+import os
+import re
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import cleanup
+import html_reader
+import images
+import quirks as quirk_table
+import text_reader
+import writer
+from blocks import Heading, Image, Para, plain
+import work_quirks  # noqa: F401  (fills the quirk table)
+import source
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+WORKS = os.path.join(ROOT, "content", "works")
+IMAGES = os.path.join(ROOT, "content", "images")
+
+
+def _find(blocks, pattern, start=0):
+    rx = re.compile(pattern)
+    for i in range(start, len(blocks)):
+        b = blocks[i]
+        text = plain(b.text) if not isinstance(b, Image) else ""
+        if rx.search(text):
+            return i
+    return None
+
+
+def apply_quirks(work, q):
+    blocks = work.blocks
+    if q.get("start"):
+        i = _find(blocks, q["start"])
+        if i is None:
+            raise SystemExit("%s: start pattern not found" % work.key)
+        blocks = blocks[i:]
+    if q.get("end"):
+        i = _find(blocks, q["end"], 1)
+        if i is None:
+            raise SystemExit("%s: end pattern not found" % work.key)
+        blocks = blocks[:i]
+    drop = [re.compile(p) for p in q.get("drop", ())]
+    heads = [re.compile(p) for p in q.get("headings", ())]
+    demote = [re.compile(p) for p in q.get("demote", ())]
+    out = []
+    for b in blocks:
+        if not isinstance(b, Image):
+            t = plain(b.text).strip()
+            if any(d.search(t) for d in drop):
+                continue
+            if isinstance(b, Para) and any(h.fullmatch(t) for h in heads):
+                b = Heading(b.text.replace("\x03", " "), 2, b.st)
+            elif isinstance(b, Heading) and any(d.fullmatch(t) for d in demote):
+                b = Para(b.text, b.st)
+        out.append(b)
+    work.blocks = out
+    if q.get("hook"):
+        q["hook"](work)
+
+
+def do_images(work, q):
+    out_dir = os.path.join(IMAGES, work.key)
+    shutil.rmtree(out_dir, ignore_errors=True)
+    kept, total, seen = [], 0, {}
+    for b in work.blocks:
+        if isinstance(b, Image):
+            if not images.is_illustration(b.src, q):
+                continue
+            if b.src in seen:
+                b.name = seen[b.src]
+            else:
+                os.makedirs(out_dir, exist_ok=True)
+                base = re.sub(r"[^a-z0-9-]+", "-", os.path.splitext(os.path.basename(b.src))[0].lower()).strip("-")
+                name = base + ".webp"
+                n = 2
+                while name in seen.values():
+                    name = "%s-%d.webp" % (base, n)
+                    n += 1
+                total += images.convert(b.src, os.path.join(out_dir, name))
+                b.name = seen[b.src] = name
+        kept.append(b)
+    work.blocks = kept
+    return len(seen), total
+
+
+def import_work(row):
+    key = row["key"]
+    q = quirk_table.get(key)
+    is_html, text, folder = source.read_source(q.get("source", key))
+    if q.get("prepare"):
+        text = q["prepare"](text)
+    work = html_reader.read(key, text, folder, q) if is_html else text_reader.read(key, text, q)
+    apply_quirks(work, q)
+    cleanup.general(work, q)
+    cleanup.typeset(work, q)
+    if q.get("after"):
+        q["after"](work)
+    n_img, img_bytes = do_images(work, q)
+    path = os.path.join(WORKS, key + ".md")
+    stats = writer.write(work, path)
+    stats.update(
+        key=key,
+        entries=sum(1 for b in work.blocks if not isinstance(b, Image) or True),
+        headers=sum(1 for b in work.blocks if isinstance(b, Heading)),
+        refs=sum(1 for b in work.blocks if not isinstance(b, Image) and b.st),
+        images=n_img, image_bytes=img_bytes, bytes=os.path.getsize(path))
+    return stats
+
+
+def main(keys):
+    rows = source.collection()
+    if keys:
+        rows = [r for r in rows if r["key"] in keys]
+    os.makedirs(WORKS, exist_ok=True)
+    for row in rows:
+        s = import_work(row)
+        print("%-36s entries %5d headers %4d refs %4d notes %4d images %3d (%7d B) md %8d B%s" % (
+            s["key"], s["entries"], s["headers"], s["refs"], s["notes"], s["images"], s["image_bytes"], s["bytes"],
+            ("  unresolved %s" % s["unresolved"][:5] if s["unresolved"] else "") +
+            ("  unused %d" % len(s["unused"]) if s["unused"] else "")), flush=True)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,22 @@
+"""Per-work knowledge: where the book proper starts and ends in each source,
+what to drop, which paragraphs are really headings, and where the source
+numbers its own divisions. Every entry says why it is there."""
+import re
+
+# Options read by the pipeline:
+#   start / end       regex on block text: the book runs from the first match of
+#                     start up to (not including) the first later match of end
+#   drop              regexes: blocks whose text matches are dropped
+#   headings          regexes: paragraphs matching in full become headings
+#   demote            regexes: headings matching in full become paragraphs
+#   skip_classes      extra HTML classes whose elements are left out
+#   hook              a function(work) for what no option can say
+QUIRKS = {}
+
+
+def quirk(key, **opts):
+    QUIRKS[key] = opts
+
+
+def get(key):
+    return QUIRKS.get(key, {})

@@ -1,0 +1,113 @@
+"""Typographic punctuation: curly quotes and apostrophes, dashes, ellipses.
+
+Works on inline text that still holds the block model's control characters;
+those are invisible to the context rules (a quote before an italic opening
+is still an opening quote).
+"""
+import re
+
+from blocks import CONTROL
+
+# Words that begin with an elided letter: the apostrophe is not an opening quote.
+ELISIONS = {
+    "tis", "twas", "twere", "twill", "twould", "twixt", "em", "bout", "cause", "round", "neath",
+    "gainst", "mongst", "midst", "mid", "prentice", "possum", "coon", "fore", "un", "n", "cept",
+    "spect", "pears", "nough", "fraid", "member", "tain", "taint", "low", "lowed", "spose", "sposin",
+    "most", "long", "bacco", "ceptin", "deed", "cos", "cross", "gin", "twill", "till", "nuff",
+    "scuse", "clar", "spec", "sides", "less", "way", "ud", "im", "ee", "ye", "twas", "ooman",
+    "ere", "o", "pon", "bove", "neath", "venture", "ome", "ave", "er", "is", "ow", "e", "ad",
+    "at", "t", "d", "ll", "s", "re", "ve", "m",
+}
+# Short forms that are also ordinary words at the start of a quotation: only elided
+# when the quoted clause never closes with a matching single quote.
+AMBIGUOUS = {"round", "cause", "most", "long", "low", "member", "deed", "cross", "gin", "till",
+             "sides", "less", "way", "ere", "is", "at", "e", "o", "er", "ave", "ad", "ow", "im", "ye"}
+
+OPENERS = set(" \t\n\x03([{\u2014\u2013\u201c\u2018-/")
+
+
+def _visible(s, i, step):
+    j = i + step
+    while 0 <= j < len(s):
+        c = s[j]
+        if c == "\x03":
+            return " "
+        if c == "\x04":  # a note reference: skip to its end or start
+            if step > 0:
+                j = s.index("\x05", j) + 1
+                continue
+        if c == "\x05" and step < 0:
+            j = s.rindex("\x04", 0, j) - 1
+            continue
+        if CONTROL.match(c):
+            j += step
+            continue
+        return c
+    return " "
+
+
+def _word_after(s, i):
+    m = re.match(r"[\x01\x02]*([A-Za-z]+)", s[i + 1:])
+    return m.group(1).lower() if m else ""
+
+
+def quotes(s):
+    out = list(s)
+    for i, c in enumerate(s):
+        if c not in "\"'":
+            continue
+        prev, nxt = _visible(s, i, -1), _visible(s, i, 1)
+        if c == '"':
+            if prev in OPENERS or prev in "\u2026":
+                if prev in "\u2014\u2013-" and not (nxt.isalnum() or nxt in "\u2018'\u2026\x01"):
+                    out[i] = "\u201d"
+                else:
+                    out[i] = "\u201d" if nxt.isspace() and prev not in "\u2026" else "\u201c"
+            else:
+                out[i] = "\u201d"
+            continue
+        # single quote
+        if prev.isalnum() and (nxt.isalpha()):
+            out[i] = "\u2019"
+        elif prev in OPENERS:
+            w = _word_after(s, i)
+            if nxt.isdigit() and re.match(r"'\d\d(?!\d)", s[i:]):
+                out[i] = "\u2019"  # '76
+            elif w in ELISIONS and w not in AMBIGUOUS:
+                out[i] = "\u2019"
+            elif w in AMBIGUOUS and not re.match(r"'" + w + r"\b[^']*?[^\s]'(?!\w)", s[i:], re.I):
+                out[i] = "\u2019"
+            elif prev in "\u2014\u2013-" and not (nxt.isalnum() or nxt in '"\u201c\x01'):
+                out[i] = "\u2019"
+            elif nxt.isspace():
+                out[i] = "\u2019"
+            else:
+                out[i] = "\u2018"
+        else:
+            out[i] = "\u2019"
+    return "".join(out)
+
+
+def dashes(s):
+    s = s.replace("``", "\u201c").replace("''", "\u201d")
+    s = re.sub(r"-{4,}|\u2014{2,}", "\u2014\u2014", s)
+    s = re.sub(r" ?---? ?", "\u2014", s)
+    s = re.sub(r" ?\u2014 ?", "\u2014", s)
+    s = re.sub(r"(?<![\w.,/-])(\d{1,4})-(\d{1,4})(?![\w/-]|\.\d)", "\\1\u2013\\2", s)
+    return s
+
+
+def ellipses(s):
+    s = re.sub(r"(?<=\w)\.(?: \.){3}|(?<=\w)\.\.\.\.(?!\.)", ".\u2026", s)
+    s = re.sub(r"\.(?: ?\.){2}", "\u2026", s)
+    s = re.sub(r"\s+\u2026", " \u2026", s)
+    return s
+
+
+def fix(s, quirks=None):
+    s = dashes(s)
+    s = ellipses(s)
+    s = quotes(s)
+    # Quote marks typed as accents or primes in a few sources.
+    s = s.replace("\u00b4", "\u2019") if quirks and quirks.get("acute_is_apostrophe") else s
+    return s

@@ -1,0 +1,2 @@
+"""The quirk table's entries, one per work that needs one."""
+from quirks import quirk
