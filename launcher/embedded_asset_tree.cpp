@@ -1,0 +1,7 @@
+#include "asset_tree.h"
+
+AssetTree embedded_asset_tree() {
+  return AssetTree(
+      std::span<const EmbeddedAsset>(cf_asset_index, cf_asset_count),
+      cf_asset_blob);
+}

@@ -1,0 +1,26 @@
+// The HTTP transport: a loopback listener and one thread per connection that
+// parses requests, runs the handler and writes its answers.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "asset_handler.h"
+
+class HttpListener {
+public:
+  ~HttpListener();
+  HttpListener(HttpListener &&) noexcept;
+
+  // Opens 127.0.0.1:`port`. On failure, the system's reason in `error`.
+  static std::unique_ptr<HttpListener> open(unsigned short port,
+                                            std::string &error);
+
+  // Accepts and serves connections; returns only when the listener fails.
+  void serve(const AssetHandler &handler);
+
+private:
+  struct State;
+  explicit HttpListener(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};

@@ -1,0 +1,130 @@
+"""Bad input and load against the built launcher: idle keep-alive
+connections, malformed requests, huge headers and a dripping client must never
+keep other requests from being answered. The limits below only catch a
+server that stalls; speed is measured in bench/server."""
+
+import resource
+import sys
+import threading
+import time
+
+import harness
+
+STALL = 5.0  # seconds; far beyond any normal answer on loopback
+failures = []
+
+
+def expect(condition, what):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def fresh_ping():
+    started = time.monotonic()
+    try:
+        status, _, body = harness.get("/qx-ping", timeout=STALL)
+    except OSError as error:
+        return f"no answer: {error}"
+    took = time.monotonic() - started
+    return "ok" if (status, body) == (200, b"Calimere Fennick") else f"got {status} {body!r} after {took:.2f} s"
+
+
+def idle_keep_alive_connections(count=500):
+    idle = []
+    for _ in range(count):
+        c = harness.connect()
+        c.request(b"GET /qx-ping HTTP/1.1\r\nHost: x\r\n\r\n")
+        idle.append(c)
+    expect(fresh_ping() == "ok", f"fresh request answered with {count} idle keep-alive connections open")
+    status, _, body = idle[0].request(b"GET /qx-ping HTTP/1.1\r\nHost: x\r\n\r\n")
+    expect(body == b"Calimere Fennick", "an idle connection is still served later")
+    return idle
+
+
+def malformed_requests():
+    bad = [
+        b"GARBAGE\r\n\r\n",
+        b"GET\r\n\r\n",
+        b"GET / HTTP/9.9\r\n\r\n",
+        b"GET / HTTP/1.1\r\nNo colon here\r\n\r\n",
+        b"GET / HTTP/1.1\r\nContent-Length: -4\r\n\r\n",
+        b"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+        b"\x00\xff\x16\x03\x01binary",
+        b"GET /%zz HTTP/1.1\r\nHost: x\r\n\r\n",
+    ]
+    for raw in bad:
+        with harness.connect() as c:
+            c.send(raw)
+            try:
+                status = c.response()[0]
+            except (OSError, ValueError, IndexError):
+                status = None
+        expect(status in (400, None), f"malformed {raw[:20]!r} refused ({status})")
+    expect(fresh_ping() == "ok", "served after malformed requests")
+
+
+def huge_headers():
+    with harness.connect() as c:
+        try:
+            c.send(b"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + b"a" * (4 << 20) + b"\r\n\r\n")
+            status = c.response()[0]
+        except OSError:
+            status = None
+    expect(status in (431, None), f"4 MB header refused ({status})")
+    with harness.connect() as c:
+        c.send(b"GET /qx-ping HTTP/1.1\r\nHost: x\r\n" +
+               b"".join(b"X-H%d: v\r\n" % i for i in range(20000)) + b"\r\n")
+        status = c.response()[0]
+    expect(status in (200, 431), f"20000 header lines answered ({status})")
+    expect(fresh_ping() == "ok", "served after huge headers")
+
+
+def dripping_client():
+    stop = threading.Event()
+    request = b"GET /qx-ping HTTP/1.1\r\nHost: x\r\nX-Slow: " + b"s" * 200 + b"\r\n\r\n"
+    answers = []
+
+    def drip():
+        with harness.connect(timeout=60) as c:
+            for byte in request:
+                if stop.is_set():
+                    return
+                c.send(bytes([byte]))
+                time.sleep(0.01)
+            answers.append(c.response()[2])
+
+    dripper = threading.Thread(target=drip)
+    dripper.start()
+    time.sleep(0.5)
+    results = [fresh_ping() for _ in range(20)]
+    expect(all(r == "ok" for r in results), "served while a client drips its request")
+    dripper.join(timeout=30)
+    stop.set()
+    expect(answers == [b"Calimere Fennick"], "the dripping client is answered in the end")
+
+
+def main():
+    harness.enter_private_network()
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
+    opener = harness.Opener()
+    server = harness.start(sys.argv[1], opener)
+    try:
+        harness.wait_serving()
+        idle = idle_keep_alive_connections()
+        malformed_requests()
+        huge_headers()
+        dripping_client()
+        expect(fresh_ping() == "ok", "still serving with all of that going on")
+        for c in idle:
+            c.close()
+    finally:
+        harness.stop(server)
+    if failures:
+        print(f"{len(failures)} failed")
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

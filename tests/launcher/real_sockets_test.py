@@ -1,0 +1,131 @@
+"""The built launcher over real sockets: start-up, a second start, a port
+held by something else, and the transport's framing."""
+
+import gzip
+import socket
+import sys
+import threading
+import time
+
+import harness
+
+SERVING_LINE = "Calimere Fennick is serving at http://127.0.0.1:18524/\n"
+LISTEN_ERROR = ("Calimere Fennick: cannot listen on port 18524: "
+                "Address already in use\n")
+
+failures = []
+
+
+def expect(condition, what):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def run_to_end(executable, opener, timeout=5.0):
+    started = time.monotonic()
+    process = harness.start(executable, opener)
+    out, err = process.communicate(timeout=timeout)
+    return process.returncode, out.decode(), err.decode(), time.monotonic() - started
+
+
+def serving_and_second_start(executable):
+    opener = harness.Opener()
+    server = harness.start(executable, opener)
+    try:
+        expect(harness.read_line(server.stdout) == SERVING_LINE, "serving line")
+        status, headers, body = harness.wait_serving()
+        expect((status, body) == (200, b"Calimere Fennick"), "ping answers the name")
+        expect(opener.wait_for(1) == [harness.BASE_URL], "browser opened on the base URL")
+
+        code, out, err, took = run_to_end(executable, opener)
+        expect((code, out, err) == (0, "", ""), "second start: status 0, silent")
+        expect(took < 1.0, f"second start ends at once ({took:.2f} s)")
+        expect(opener.wait_for(2) == [harness.BASE_URL] * 2,
+               "second start opened the browser on the base URL")
+
+        with harness.connect() as c:
+            # A POST body must be consumed, so the pipelined GET after it is
+            # read as a request of its own.
+            c.send(b"POST /index.html HTTP/1.1\r\nHost: x\r\n"
+                      b"Content-Length: 11\r\n\r\nhello=world"
+                      b"GET / HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip\r\n\r\n")
+            first = c.response()
+            second = c.response()
+            expect(first[0] == 200 and "content-encoding" not in first[1]
+                   and first[2].startswith(b"<"), "POST answered like GET, decompressed")
+            expect(second[1].get("content-encoding") == "gzip"
+                   and gzip.decompress(second[2]) == first[2],
+                   "pipelined gzip GET on the same connection")
+            status, headers, body = c.request(
+                b"HEAD / HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip\r\n\r\n", head=True)
+            expect(status == 200 and headers.get("content-length") == str(len(second[2])),
+                   "HEAD carries the length of GET")
+            status, headers, body = c.request(
+                b"GET /qx-ping HTTP/1.1\r\nHost: x\r\n\r\n")
+            expect(body == b"Calimere Fennick", "no HEAD body leaked into the stream")
+        status, headers, body = harness.get("/books")
+        expect((status, body, headers.get("x-content-type-options")) ==
+               (404, b"404 page not found\n", "nosniff"), "404 over the wire")
+    finally:
+        harness.stop(server)
+
+
+def port_held_by_silent_listener(executable):
+    opener = harness.Opener()
+    holder = socket.socket()
+    holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # TIME_WAIT
+    holder.bind(("127.0.0.1", harness.PORT))
+    holder.listen(16)  # connections queue up and are never answered
+    try:
+        code, out, err, took = run_to_end(executable, opener)
+        expect((code, out, err) == (0, "", LISTEN_ERROR),
+               f"silent listener: exact error line, status 0 (got {err!r})")
+        expect(0.7 < took < 3.0, f"the probe gave up after its limit ({took:.2f} s)")
+        expect(opener.wait_for(1) == [harness.BASE_URL], "browser opened anyway")
+    finally:
+        holder.close()
+    harness.wait_port_free()
+
+
+def port_held_by_http_500(executable):
+    opener = harness.Opener()
+    holder = socket.socket()
+    holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # TIME_WAIT
+    holder.bind(("127.0.0.1", harness.PORT))
+    holder.listen(16)
+
+    def answer():
+        while True:
+            try:
+                conn, _ = holder.accept()
+            except OSError:
+                return
+            conn.recv(65536)
+            conn.sendall(b"HTTP/1.1 500 Internal Server Error\r\n"
+                         b"Content-Length: 0\r\nConnection: close\r\n\r\n")
+            conn.close()
+
+    threading.Thread(target=answer, daemon=True).start()
+    try:
+        code, out, err, took = run_to_end(executable, opener)
+        expect((code, out, err) == (0, "", ""), "HTTP 500 counts as a running instance")
+        expect(opener.wait_for(1) == [harness.BASE_URL], "browser opened on it")
+    finally:
+        holder.close()
+    harness.wait_port_free()
+
+
+def main():
+    harness.enter_private_network()
+    executable = sys.argv[1]
+    serving_and_second_start(executable)
+    port_held_by_silent_listener(executable)
+    port_held_by_http_500(executable)
+    if failures:
+        print(f"{len(failures)} failed")
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
