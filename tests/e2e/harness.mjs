@@ -169,6 +169,17 @@ export function useLibrary() {
       return page;
     },
 
+    // Serves the client document through `transform(html)` for this page (to break or add a block).
+    async rewriteDocument(page, transform) {
+      await page.route((url) => url.pathname === '/' || url.pathname === '/index.html', async (route) => {
+        const response = await route.fetch();
+        const headers = { ...response.headers() };
+        delete headers['content-encoding'];
+        delete headers['content-length'];
+        await route.fulfill({ status: response.status(), headers, body: transform(await response.text()) });
+      });
+    },
+
     global(page, name) {
       return page.evaluate((n) => window[n], name);
     },
