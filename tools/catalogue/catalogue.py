@@ -201,7 +201,7 @@ WORKS = {
         "English text (1885–1886)", "Original text",
         "Written against time as Grant was dying of cancer, to provide for his family, and "
         "finished days before his death: his youth, the Mexican War, and the Civil War campaigns "
-        "from Fort Donelson to Appomattox, in prose of rare clarity."),
+        "from Fort Donelson to Appomattox, told plainly and without boasting."),
     "roosevelt-autobiography": (
         "English text (1913)", "Original text",
         "Theodore Roosevelt's own story, written after his presidency: a sickly boyhood, the "
@@ -220,8 +220,8 @@ WORKS = {
     "canyons-of-the-colorado": (
         "English text (1895)", "Original text",
         "John Wesley Powell, a one-armed veteran of Shiloh, led the first known expedition "
-        "through the Grand Canyon in 1869, in wooden boats on an unmapped river. His account, "
-        "with the geology and peoples of the plateau, is one of the great journeys."),
+        "through the Grand Canyon in 1869, in wooden boats on an unmapped river. His account "
+        "adds what later surveys taught him of the plateau's rocks and peoples."),
     "life-on-the-mississippi": (
         "English text (1883)", "Original text",
         "Mark Twain's book of the river: how he learned to pilot a steamboat before the war, "
