@@ -1,0 +1,124 @@
+// Search algorithms without a browser: omni scoring, query parsing, term finding, snippets, and the fast
+// scan against the entry-by-entry scan on a small fixture that holds the awkward characters.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import '../../library/search/search-core.js';
+import '../../library/search/fts-engine.js';
+
+const core = globalThis.__qxSearchCore;
+const engine = globalThis.__qxFtsEngine;
+
+function entry(title, hay) {
+  return { title, hay: core.omniFold(hay ?? title) };
+}
+
+test('omni scores follow the ranking rules', () => {
+  const walden = entry('Walden', 'walden henry david thoreau ');
+  const common = entry('Common Sense', 'common sense thomas paine ');
+  const cases = [
+    [walden, 'WALDEN', 100, 'same title in another case'],
+    [entry('Café Society'), 'cafe society', 100, 'accents ignored'],
+    [walden, 'wal', 84, 'title begins with the query'],
+    [common, 'sense', 22 + 20, 'a title word begins with the token, plus the contains bonus'],
+    [walden, 'thoreau', 12, 'found in the hay only'],
+    [common, 'sennse', 9, 'one letter extra in a title word'],
+    [walden, 'thorau', 5, 'one letter missing in a hay word'],
+    [common, 'comon', 9, 'one letter missing, five letters'],
+    [entry('Moby Dick'), 'mobi', 0, 'four letters with one wrong is no near match'],
+    [common, 'common sense common sense', 80, 'capped at 80'],
+    [common, 'common walden', 0, 'every token must match'],
+    [common, '— …', 0, 'no tokens']
+  ];
+  for (const [e, q, want, why] of cases) assert.equal(core.omniScore(e, q), want, why);
+});
+
+test('near match allows one edit from words of five letters', () => {
+  const cases = [
+    ['liberty', 'libert', true], ['liberty', 'libarty', true], ['liberty', 'liberyt', false],
+    ['liberty', 'lxberty', true], ['freedom', 'fredom', true], ['frame', 'flame', true], ['fram', 'flam', false]
+  ];
+  for (const [w, s, want] of cases) assert.equal(core.nearMatch(w, s), want, `${w} ~ ${s}`);
+});
+
+test('query parsing: phrases, wildcards, short items and the Greek reading', () => {
+  const terms = core.parseQuery('"Pursuit  of   happiness" free* Café a x* "b"');
+  assert.deepEqual(terms.map((t) => [t.t, t.phrase, t.wild]), [
+    ['pursuit of happiness', true, false], ['free*', false, true], ['cafe', false, false], ['x*', false, true]
+  ]);
+  assert.equal(terms[1].alt, 'φρεε*');
+  assert.ok(terms[1].rx.test('freeholder'));
+  assert.equal(terms[0].alt, undefined, 'a phrase with blanks has no Greek reading');
+  assert.deepEqual(core.parseQuery('a b " "'), []);
+});
+
+test('finding a term honours whole words, phrases and the wildcard limits', () => {
+  const [war] = core.parseQuery('war');
+  const [phrase] = core.parseQuery('"war"');
+  const [free] = core.parseQuery('free*');
+  const cases = [
+    ['the reward of war', war, false, 6],
+    ['the reward of war', war, true, 14],
+    ['the reward', war, true, -1],
+    ['the reward', phrase, true, 6],
+    ['a carefree freedom', free, false, 6],
+    ['a carefree freedom', free, true, 11],
+    ['free ranges', core.parseQuery('free*ranges')[0], false, -1],
+    ['the δημοκρατία', core.parseQuery('dhmokratia')[0], false, 4]
+  ];
+  for (const [text, term, ww, want] of cases) assert.equal(core.findTerm(core.ftsFold(text), term, ww), want, `${term.t} in "${text}" ww=${ww}`);
+  assert.equal(core.findTerm('freedomfreedomfree', core.parseQuery('free*')[0], false), 0);
+  const ab = core.parseQuery('ab*')[0];
+  assert.equal(core.findTerm('xab'.repeat(150) + ' ab', ab, true), 451, 'found after 150 refused matches');
+  assert.equal(core.findTerm('xab'.repeat(250) + ' ab', ab, true), -1, 'at most 200 matches are examined');
+});
+
+test('snippets keep 70 characters before and 150 after the first hit, hits merged and escaped', () => {
+  const before = 'b'.repeat(100), after = 'c'.repeat(200);
+  const html = before + ' <i>Liberty</i>liberty &amp; <b>x</b> ' + after;
+  const snip = core.matchCandidate(html, core.parseQuery('liberty'), false);
+  assert.match(snip, /^…b{69} <mark>Libertyliberty<\/mark> &amp;amp; x c+…$/);
+  assert.equal(snip.replace(/<\/?mark>|…/g, '').replace(/&amp;/g, '&').length, 220);
+  assert.equal(core.matchCandidate('Caf\u00e9 au lait', core.parseQuery('cafe'), false), '<mark>Café</mark> au lait');
+  assert.equal(core.matchCandidate('one<br>two', core.parseQuery('"one two"'), false), '<mark>one two</mark>');
+  assert.equal(core.matchCandidate('<x>', core.parseQuery('zz'), false), null);
+});
+
+test('the fast scan returns what the entry-by-entry scan returns', () => {
+  const entries = [
+    { sp: 'HDR', t: 'CHAPTER Σ ONE' },
+    { sp: 'N', t: 'The pursuit of <i>Happiness</i>, and Liberty.', st: 'IV' },
+    { sp: 'N', t: 'Happiness without pursuit; e\u0301te\u0301 and caf\u00e9.' },
+    { sp: 'N', t: 'ΟΔΟΣ and ὁδός, a road; the carefree reward' },
+    { sp: 'N', t: 'line one<br>line two of war' },
+    { sp: 'N', t: '' },
+    ...Array.from({ length: 9 }, (_, i) => ({ sp: 'N', t: `war number ${i}`, st: '—' }))
+  ];
+  const ctx = { work: { key: 'sample-work', en: 'Sample', color: '#123456' }, author: 'A. Writer', textKey: 'sample-work', trans: '' };
+  const queries = ['pursuit happiness', '"pursuit of happiness"', 'ete', 'cafe', 'free*', 'war', 'οδος', 'σ one',
+    '"one line"', 'odos', 'nothing here', 'liberty iv'];
+  for (const q of queries) {
+    for (const wholeWords of [false, true]) {
+      const terms = core.parseQuery(q), opts = { lang: '', wholeWords };
+      assert.deepEqual(engine.scanText(entries, terms, opts, 6, ctx), engine.scanSlow(entries, terms, opts, 6, ctx), `${q} ww=${wholeWords}`);
+    }
+  }
+  const war = engine.scanText(entries, core.parseQuery('war'), { lang: '', wholeWords: true }, 6, ctx);
+  assert.equal(war.length, 6);
+  assert.deepEqual([war[0].ref, war[1].ref], [null, null]);
+});
+
+test('the prefilter rules a text out only when some term cannot occur in it', () => {
+  const grams = {};
+  const texts = ['has-liberty', 'no-liberty'];
+  const add = (text, i) => engine.gramsOf(core.ftsFold(text)).forEach((g) => { grams[g] = ((parseInt(grams[g] || '0', 16)) | (1 << i)).toString(16); });
+  add('the liberty bell', 0);
+  add('the freedom bell', 1);
+  const index = engine.makeIndex({ v: 1, texts, grams });
+  const cases = [
+    ['liberty', 'has-liberty', true], ['liberty', 'no-liberty', false], ['lib*ty', 'no-liberty', false],
+    ['"the freedom"', 'no-liberty', true], ['bell liberty', 'no-liberty', false], ['x*', 'no-liberty', true],
+    ['liberty', 'unindexed-work', true]
+  ];
+  for (const [q, key, want] of cases) assert.equal(index.mayMatch(key, core.parseQuery(q)), want, `${q} in ${key}`);
+  assert.equal(engine.makeIndex({ v: 2 }), null);
+});
