@@ -63,6 +63,11 @@
     headers.forEach(compactSection);
   }
 
+  // Chips rise in once; the redraws that follow the start must not replay it.
+  document.addEventListener("DOMContentLoaded", function () {
+    setTimeout(function () { document.body.classList.add("qx-grid-settled"); }, 1200);
+  });
+
   __qxWrap("renderBrowseGrid", function (kept, guard) {
     return function () {
       var r = kept.apply(this, arguments);
