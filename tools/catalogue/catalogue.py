@@ -41,7 +41,7 @@ WORKS = {
     "algonquin-legends-of-new-england": (
         "Recorded by Charles G. Leland (1884)", "Leland",
         "Tales of the Micmac, Passamaquoddy and Penobscot, gathered by Charles Leland in Maine "
-        "and the Maritimes. Their hero is Glooskap, who shapes the land, binds the wind-eagle "
+        "and the Maritimes. Their hero is Glooskap, who shapes the land, binds the Wind-Bird "
         "and outwits sorcerers and giants, the heart of a cycle of myth still told when "
         "Leland listened in the 1880s."),
     "stories-the-iroquois-tell": (
@@ -130,8 +130,8 @@ WORKS = {
     "letters-from-an-american-farmer": (
         "English text, edited by Warren Barton Blake (1912)", "Blake",
         "A French-born settler farming in New York writes as an American to an English friend: "
-        "what the new land makes of the European poor, life on Nantucket and in Charleston, and "
-        "the war that finally broke his peace, and the question: what is the American?"),
+        "what the new land makes of the European poor, life on Nantucket and in Charleston, the "
+        "war that broke his peace, and the famous question: what is the American?"),
     "the-scarlet-letter": (
         "English text, illustrated edition (Osgood, 1878)", "Illustrated",
         "Hawthorne's novel of Puritan Boston: Hester Prynne, made to wear the letter A for "
@@ -165,8 +165,8 @@ WORKS = {
     "the-federalist-papers": (
         "English text (1787–1788)", "Original text",
         "Eighty-five essays written under the name Publius by Alexander Hamilton, James Madison "
-        "and John Jay to win New York's ratification of the Constitution. Still the best guide "
-        "to what its framers meant by it: faction, federalism, the separation of powers."),
+        "and John Jay to win New York's ratification of the Constitution, and still the first "
+        "guide to what its framers meant by it: faction, federalism, the separation of powers."),
     "autobiography-of-franklin": (
         "English text, edited by Frank Woodworth Pine (1916)", "Pine",
         "Franklin's own account of his rise from runaway printer's apprentice to Philadelphia "
@@ -250,8 +250,8 @@ WORKS = {
     "uncle-toms-cabin": (
         "English text (1852)", "Original text",
         "Harriet Beecher Stowe's novel of enslaved families torn apart by sale, of Eliza's "
-        "flight across the ice and of Tom's faith unto death, sold in the hundreds of thousands "
-        "and turned many Northern readers against slavery."),
+        "flight across the ice and of Tom's faith unto death. It sold hundreds of thousands of "
+        "copies within a year and turned many Northern readers against slavery."),
     "up-from-slavery": (
         "English text (1901)", "Original text",
         "Booker T. Washington, born enslaved in Virginia, tells how he worked his way through "
@@ -280,7 +280,7 @@ WORKS = {
     "how-the-other-half-lives": (
         "English text (1890)", "Original text",
         "Jacob Riis, a police reporter and early photographer, took readers into the tenements "
-        "of New York's Lower East Side: the crowding, the sweatshops, the children on the "
+        "of lower Manhattan: the crowding, the sweatshops, the children on the "
         "streets. The book stirred a generation of tenement reform."),
     "twenty-years-at-hull-house": (
         "English text (1910)", "Original text",
@@ -290,13 +290,13 @@ WORKS = {
     "symbolism-of-freemasonry": (
         "English text (1869)", "Original text",
         "Albert Mackey, the leading Masonic scholar of his century, explains the lodge's symbols "
-        "one by one: the temple of Solomon, the lost word, the square and the compasses, light "
+        "one by one: the temple of Solomon, the lost word, the point within a circle, light "
         "and darkness, and the ancient mysteries he held to be Masonry's kin."),
     "mysteries-of-free-masonry": (
         "English text of a later revised reprint (first published 1826)", "Reprint",
-        "William Morgan's exposure of the rituals of the first three degrees. Morgan vanished in "
-        "1826 before it appeared, presumed murdered, and the outcry gave rise to the "
-        "Anti-Masonic Party, the first third party in American politics."),
+        "William Morgan's exposé of the rituals of the first three degrees, with higher degrees "
+        "added by later editors. Morgan vanished in 1826 before it appeared, presumed murdered, "
+        "and the outcry gave rise to the Anti-Masonic Party, the first third party in America."),
     "the-builders": (
         "English text (1914)", "Original text",
         "Joseph Fort Newton, a minister and Mason, wrote this history and meditation for the "
@@ -310,6 +310,11 @@ TEXT_EXTRAS = {
     "day-of-doom": {"noSpeakerLabels": True},
     "civil-disobedience": {"reference": {"label": "Paragraph", "abbr": "", "placeholder": "e.g. 1"}},
 }
+
+
+def typographic(text):
+    """Apostrophes as in the edited works (the source strings use the plain key)."""
+    return text.replace("'", "\u2019")
 
 
 def hex_colour(hue, sat, light):
@@ -346,7 +351,7 @@ def main():
 
     books = []
     for row in rows:
-        translator, short, blurb = WORKS[row["key"]]
+        translator, short, blurb = (typographic(v) for v in WORKS[row["key"]])
         meta = {"key": row["key"], "en": row["title"], "color": colours[row["key"]],
                 "author": row["author"], "form": row["form"], "kind": row["kind"], "blurb": blurb}
         text = {"title": row["title"], "translator": translator, "lang": "eng", "short": short}
