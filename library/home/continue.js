@@ -42,8 +42,7 @@
     page.scrollTop = 0;
     markCurrent(document.getElementById("qx-cont-tab"), true);
     markCurrent(firstTab(), false);
-    var back = page.querySelector(".qx-cont-back");
-    if (back) back.focus({ preventScroll: true });
+    page.focus({ preventScroll: true });
   };
 
   window.qxCloseContinue = function () {
@@ -65,6 +64,7 @@
     page.setAttribute("role", "dialog");
     page.setAttribute("aria-modal", "true");
     page.setAttribute("aria-labelledby", "qx-cont-h");
+    page.setAttribute("tabindex", "-1");
     page.innerHTML = '<div class="qx-cont-in"><header class="qx-cont-head">' +
       '<button type="button" class="qx-cont-back" aria-label="Back to the library">' + CHEVRON + "<span>Library</span></button>" +
       '<h1 id="qx-cont-h">Continue</h1></header><div class="qx-cont-body"></div>' +

@@ -172,8 +172,10 @@ var _detailBook = null;
     var sheet = modal.querySelector(".detail-sheet");
     if (sheet) sheet.scrollTop = 0;
     document.body.style.overflow = "hidden";
-    var read = modal.querySelector(".detail-read");
-    if (read) setTimeout(function () { try { read.focus({ preventScroll: true }); } catch (e) { /* focus is a courtesy */ } }, 0);
+    if (sheet) {
+      if (!sheet.hasAttribute("tabindex")) sheet.setAttribute("tabindex", "-1");
+      sheet.focus({ preventScroll: true });
+    }
   };
 
   window.closeDetail = function () {
