@@ -1,0 +1,36 @@
+// A work's text: its work source (content/works/<key>.md) read into entries
+// and footnotes, and the one-line book file the client runs to register it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "source_files.h"
+
+struct Entry {
+  std::string sp; // "N" narrative paragraph, "HDR" header
+  std::string t;  // HTML
+  std::string st; // reference label, empty when the entry has none
+};
+
+struct Footnote {
+  std::string n;
+  std::string t;
+};
+
+struct Book {
+  std::string key;
+  std::vector<Entry> entries;
+  std::vector<Footnote> footnotes;
+};
+
+// Pictures may only come from `roots` (the collection's directory).
+Book read_work_source(const std::filesystem::path &source,
+                      const AllowedRoots &roots);
+
+// The whole book file, one line without a line end.
+std::string book_file_text(const Book &book);
+
+// Work keys become file names and URLs: lowercase ASCII words joined by "-".
+bool is_valid_work_key(const std::string &key);

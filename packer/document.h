@@ -1,0 +1,18 @@
+// The client document: the skeleton library/shell/index.html with every
+// script, style sheet, data block, picture and font it names written inline,
+// so that the served page loads nothing but book files.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "source_files.h"
+
+std::string assemble_document(const std::filesystem::path &skeleton,
+                              const AllowedRoots &roots);
+
+// Text placed inside <script>: a "</script" would end the element early and
+// "<!--" would change how the parser reads the rest, so both are neutralised
+// in a way that leaves the script (or JSON) meaning the same.
+std::string escape_script_text(std::string_view text, bool is_json);

@@ -1,0 +1,89 @@
+// cf-packer: turns the library (client sources) and the collection (content)
+// into the packed asset tree that the launcher embeds.
+//
+//   cf-packer --library <library dir> --content <content dir> --out <tree dir>
+//
+// Writes <tree dir>/app/index.html.gz and <tree dir>/app/books/<key>.js.gz.
+#include "book.h"
+#include "document.h"
+#include "pack_error.h"
+#include "packed_tree.h"
+#include "search_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+  fs::path library;
+  fs::path content;
+  fs::path out;
+};
+
+Options read_options(int argc, char **argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--library") == 0)
+      options.library = argv[i + 1];
+    else if (std::strcmp(argv[i], "--content") == 0)
+      options.content = argv[i + 1];
+    else if (std::strcmp(argv[i], "--out") == 0)
+      options.out = argv[i + 1];
+    else
+      throw PackError(std::string("unknown option ") + argv[i]);
+  }
+  if (argc % 2 == 0 || options.library.empty() || options.content.empty() ||
+      options.out.empty())
+    throw PackError(
+        "usage: cf-packer --library <dir> --content <dir> --out <dir>");
+  return options;
+}
+
+std::vector<fs::path> work_sources(const fs::path &content) {
+  std::vector<fs::path> sources;
+  const fs::path works = content / "works";
+  if (fs::is_directory(works))
+    for (const auto &entry : fs::directory_iterator(works))
+      if (entry.path().extension() == ".md")
+        sources.push_back(entry.path());
+  std::sort(sources.begin(), sources.end());
+  return sources;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  try {
+    const Options options = read_options(argc, argv);
+    const fs::path skeleton = options.library / "shell" / "index.html";
+    if (!fs::is_regular_file(skeleton))
+      throw PackError(skeleton.generic_string() +
+                      " is missing: the document skeleton is what the client "
+                      "is packed from");
+    const AllowedRoots library_and_content{options.library, options.content};
+    const AllowedRoots content_only{options.content};
+
+    std::vector<Book> books;
+    for (const fs::path &source : work_sources(options.content))
+      books.push_back(read_work_source(source, content_only));
+
+    std::vector<PackedFile> files;
+    files.push_back(
+        {"app/index.html", assemble_document(skeleton, library_and_content)});
+    for (const Book &book : books)
+      files.push_back({"app/books/" + book.key + ".js", book_file_text(book)});
+    // Files derived from the whole collection (an index over all books, say)
+    // each come from one function in a file of their own, added here.
+    files.push_back(search_index_file(books));
+
+    write_packed_tree(options.out, files);
+    return 0;
+  } catch (const std::exception &e) {
+    std::cerr << "cf-packer: error: " << e.what() << '\n';
+    return 1;
+  }
+}

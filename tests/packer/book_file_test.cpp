@@ -1,0 +1,121 @@
+#include "book.h"
+#include "pack_error.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const AllowedRoots content_root{fixtures / "content"};
+
+TEST(BookFile, EveryConstructOfAWorkSourceBecomesTheExpectedLine) {
+  const Book book =
+      read_work_source(fixtures / "content/works/sample.md", content_root);
+  const std::string expected =
+      R"js((function(){if(!window.__tolvar_register_book)return;window.__tolvar_register_book("sample",[)js"
+      R"js({"sp": "HDR", "t": "The <i>First</i> Chapter", "st": "I"}, )js"
+      R"js({"sp": "N", "t": "It was a “dark” night &amp; the wind &lt;blew&gt;, said \"Tom\".<br>A second line, <i>in italics</i>.", "st": "1"}, )js"
+      R"js({"sp": "N", "t": "<img class=\"qx-fig\" alt=\"A &quot;plain&quot; map &amp; key\" width=\"3\" height=\"2\" )js"
+      R"js(style=\"display:block;margin:1.2em auto;max-width:100%;height:auto;background:#fff\" )js"
+      R"js(src=\"data:image/webp;base64,UklGRh4AAABXRUJQVlA4TBEAAAAvAkAAAAdQjyLXo/+BiOh/AAA=\">"}, )js"
+      R"js({"sp": "N", "t": "Quoted words run on."}, )js"
+      R"js({"sp": "N", "t": "Referenced¹ text."}, )js"
+      R"js({"sp": "HDR", "t": "Closing"}],)js"
+      R"js([{"n": "1", "t": "A note with <i>emphasis</i>."}]);})();)js";
+  EXPECT_EQ(book_file_text(book), expected);
+}
+
+TEST(BookFile, ControlCharactersAreEscapedAndEmptyFootnotesAreAnEmptyList) {
+  const Book book{"tab-key", {{"N", "a\tb\\c\x01", ""}}, {}};
+  EXPECT_EQ(
+      book_file_text(book),
+      R"js((function(){if(!window.__tolvar_register_book)return;window.__tolvar_register_book()js"
+      R"js("tab-key",[{"sp": "N", "t": "a\tb\\c\u0001"}],[]);})();)js");
+}
+
+struct BadSource {
+  const char *what;
+  std::string text;
+  int line;
+  const char *message;
+};
+
+class RejectedWorkSource : public testing::TestWithParam<BadSource> {};
+
+TEST_P(RejectedWorkSource, NamesTheFileAndLine) {
+  ScratchDir dir;
+  const auto &bad = GetParam();
+  const auto source =
+      dir.write("works/bad-work.md", "Fine text.\n\nMore text.\n\n" + bad.text);
+  try {
+    read_work_source(source, {dir.path()});
+    FAIL() << bad.what << " was accepted";
+  } catch (const PackError &e) {
+    const std::string where =
+        source.generic_string() + ":" + std::to_string(bad.line) + ": ";
+    EXPECT_EQ(std::string(e.what()).rfind(where, 0), 0u) << e.what();
+    EXPECT_NE(std::string(e.what()).find(bad.message), std::string::npos)
+        << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RejectedWorkSource,
+    testing::Values(
+        BadSource{"a list", "- one\n- two\n", 5, "a list"},
+        BadSource{"an ordered list", "1. one\n", 5, "a list"},
+        BadSource{"raw HTML block", "<div>boxed</div>\n", 5, "raw HTML"},
+        BadSource{"inline HTML", "Some <b>bold</b> text.\n", 5, "raw HTML"},
+        BadSource{"a fenced code block", "```\ncode\n```\n", 5, "a code block"},
+        BadSource{"a thematic break", "* * *\n", 5, "a thematic break"},
+        BadSource{"a link", "See [this](http://example.org).\n", 5, "a link"},
+        BadSource{"strong emphasis", "Very **loud** words.\n", 5,
+                  "strong emphasis"},
+        BadSource{"a missing picture",
+                  "![gone](../images/bad-work/gone.webp)\n", 5,
+                  "missing file ../images/bad-work/gone.webp"},
+        BadSource{"a label glued to its text", "{#IV}Text\n", 5,
+                  "followed by one space"},
+        BadSource{"a label with nothing after it", "{#IV}\n", 5,
+                  "followed by text"},
+        BadSource{"a line break in a heading", "Title\\\nmore\n===\n", 5,
+                  "line break"}),
+    [](const auto &info) {
+      std::string name;
+      for (char c : std::string(info.param.what))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+TEST(BookFile, APictureMustBeAWebPInsideTheCollection) {
+  ScratchDir dir;
+  dir.write("images/w/photo.png",
+            read_bytes(fixtures / "content/portraits/ann.png"));
+  const auto png = dir.write("works/w.md", "![photo](../images/w/photo.png)\n");
+  EXPECT_THROW(read_work_source(png, {dir.path()}), PackError);
+  const auto outside =
+      dir.write("works/x.md", "![key](../../../etc/passwd.webp)\n");
+  EXPECT_THROW(read_work_source(outside, {dir.path()}), PackError);
+}
+
+TEST(BookFile, KeysAreLowercaseWordsJoinedByHyphens) {
+  for (const char *key : {"common-sense", "federalist-papers-1", "x"})
+    EXPECT_TRUE(is_valid_work_key(key)) << key;
+  for (const char *key :
+       {"", "Common-sense", "a--b", "-a", "a-", "a_b", "a b", "a.b"})
+    EXPECT_FALSE(is_valid_work_key(key)) << key;
+}
+
+TEST(BookFile, BrokenUtf8IsAnErrorAtItsLine) {
+  ScratchDir dir;
+  const auto source = dir.write("works/w.md", "Good.\n\nBad \xC3\x28 byte.\n");
+  try {
+    read_work_source(source, {dir.path()});
+    FAIL();
+  } catch (const PackError &e) {
+    EXPECT_EQ(std::string(e.what()),
+              source.generic_string() + ":3: not valid UTF-8");
+  }
+}
+
+} // namespace
