@@ -1,0 +1,131 @@
+// The "Search everything" dialog in the real browser: ranking, groups, keys, recent queries, the way back to the
+// results after reading, and how it looks.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useLibrary } from './harness.mjs';
+
+const lib = useLibrary();
+
+async function openOmni(page) {
+  await page.keyboard.press('Control+k');
+  await page.waitForSelector('#qx-omni.open');
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'qx-omni-q');
+}
+
+async function typeQuery(page, query) {
+  await page.fill('#qx-omni-q', query);
+}
+
+// Groups in the order shown, each with its label and the titles of its rows.
+function groups(page) {
+  return page.$$eval('#qx-omni-surface .ogroup', (els) => els.map((g) => ({
+    label: g.querySelector('.ohead > span').firstChild.textContent.trim(),
+    all: (g.querySelector('.all') || {}).textContent || null,
+    rows: [...g.querySelectorAll('.orow')].map((r) => r.getAttribute('data-w'))
+  })));
+}
+
+test('ranking follows the scores, group order and row limits', async () => {
+  const page = await lib.open('/');
+  await openOmni(page);
+  const cases = [
+    ['COMMON SENSE', (g) => g[0].label === 'Texts' && g[0].rows[0] === 'Common Sense', 'exact title in another case comes first'],
+    ['zuni folk tales', (g) => g[0].rows[0] === 'Zuñi Folk Tales', 'exact title without its accent comes first'],
+    ['a', (g) => g.length === 2 && g.every((x) => x.rows.length === 6 && /^see all \d+ →$/.test(x.all)), 'one letter fills groups of six with see all'],
+    ['waldan', (g) => g.some((x) => x.rows.includes('Walden, or Life in the Woods')), 'a five-letter word with one wrong letter still finds its title'],
+    ['dool', (g) => !g.some((x) => x.rows.some((t) => /Doom/.test(t))), 'a four-letter word with one wrong letter does not'],
+    ['walden zzzz', (g) => g.length === 0, 'two tokens of which only one matches give nothing'],
+    ['douglass', (g) => g[0].label === 'Authors' && g[1].label === 'Texts', 'equal best scores put Authors before Texts']
+  ];
+  for (const [query, ok, why] of cases) {
+    await typeQuery(page, query);
+    const shown = await groups(page);
+    assert.ok(ok(shown), `${why}: ${query} -> ${JSON.stringify(shown)}`);
+  }
+  await typeQuery(page, 'walden zzzz');
+  assert.match(await page.textContent('#qx-omni-surface .onone'), /Nothing found for “walden zzzz”/);
+  assert.match(await page.textContent('#qx-omni-surface [data-act="deep"]'), /Search every passage for “walden zzzz”/);
+  assert.deepEqual(lib.errors(page).filter((e) => !/404/.test(e)), []);
+});
+
+test('keys: arrows wrap, Escape closes, Enter needs two characters to search every passage', async () => {
+  const page = await lib.open('/');
+  await openOmni(page);
+  await typeQuery(page, 'thoreau');
+  const rows = await page.$$eval('#qx-omni-surface .orow', (r) => r.length);
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await page.$eval('#qx-omni-surface .orow.sel', (r) => [...r.parentNode.parentNode.querySelectorAll('.orow')].indexOf(r)), rows - 1);
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.$$eval('#qx-omni-surface .orow', (r) => r.findIndex((x) => x.classList.contains('sel'))), 0);
+
+  await typeQuery(page, '%');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.$eval('#qx-omni', (d) => d.classList.contains('open')), true, 'one character: nothing happens');
+  await typeQuery(page, 'zq');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.body.classList.contains('qx-fts2-active'));
+  assert.equal(await page.inputValue('#qx-fts2-input'), 'zq');
+  assert.equal(await page.$eval('#qx-omni', (d) => d.getAttribute('aria-hidden')), 'true');
+  await page.click('#qx-fts2-panel .ft-close');
+
+  await page.keyboard.press('/');
+  await page.waitForSelector('#qx-omni.open');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#qx-omni:not(.open)', { state: 'attached' });
+  assert.equal(await page.evaluate(() => document.documentElement.style.overflow), '');
+});
+
+test('recent queries: case-insensitive de-duplication, eight at most, newest first', async () => {
+  const page = await lib.open('/');
+  const chooseAuthor = async (query) => {
+    await openOmni(page);
+    await typeQuery(page, query);
+    await page.click('#qx-omni-surface .orow[data-g="author"]');
+    await page.waitForSelector('#qx-omni:not(.open)', { state: 'attached' });
+  };
+  await chooseAuthor('thoreau');
+  await chooseAuthor('THOREAU');
+  let recent = await page.evaluate(() => JSON.parse(localStorage.getItem('qx_omni_recent')));
+  assert.deepEqual(recent, ['THOREAU']);
+  for (const q of ['paine', 'twain', 'grant', 'lincoln', 'adams', 'jefferson', 'douglass', 'addams']) await chooseAuthor(q);
+  recent = await page.evaluate(() => JSON.parse(localStorage.getItem('qx_omni_recent')));
+  assert.deepEqual(recent, ['addams', 'douglass', 'jefferson', 'adams', 'lincoln', 'grant', 'twain', 'paine']);
+  await openOmni(page);
+  assert.deepEqual(await page.$$eval('#qx-omni-surface .ochip[data-q]', (c) => c.map((x) => x.textContent)), recent);
+  await page.click('#qx-omni-surface [data-act="clear-recent"]');
+  assert.equal(await page.$$eval('#qx-omni-surface .ochip[data-q]', (c) => c.length), 0);
+});
+
+test('clear button empties first, back button closes, and reading a result returns to it', async () => {
+  const page = await lib.open('/');
+  await openOmni(page);
+  assert.equal(await page.$eval('#qx-omni-close', (b) => b.classList.contains('qx-empty')), true);
+  await typeQuery(page, 'common');
+  assert.equal(await page.$eval('#qx-omni-close', (b) => [b.textContent, b.getAttribute('aria-label'), b.classList.contains('qx-empty')].join()), '✕,Clear,false');
+  await page.click('#qx-omni-close');
+  assert.equal(await page.inputValue('#qx-omni-q'), '');
+  assert.ok(await page.$('#qx-omni.open'));
+  await page.click('#qx-omni .qx-ob-back');
+  await page.waitForSelector('#qx-omni:not(.open)', { state: 'attached' });
+
+  await openOmni(page);
+  await typeQuery(page, 'common sense');
+  await lib.screenshots(page, 'search-omni-results');
+  await page.click('#qx-omni-surface .orow[data-key="common-sense"]');
+  await page.waitForSelector('#reader-view.open');
+  await page.waitForSelector('#reader-content .narrative-text');
+  await page.click('#reader-view .back-btn');
+  await page.waitForSelector('#qx-omni.open', { timeout: 5000 });
+  await page.waitForFunction(() => document.getElementById('qx-omni-q').value === 'common sense');
+  assert.equal(await page.$eval('#qx-omni-surface .orow', (r) => r.getAttribute('data-w')), 'Common Sense');
+});
+
+test('the dialog looks right when idle', async () => {
+  const page = await lib.open('/');
+  await page.evaluate(() => localStorage.setItem('qx_omni_recent', JSON.stringify(['liberty', 'Walden'])));
+  await openOmni(page);
+  assert.deepEqual(await page.$$eval('#qx-omni-surface .obrowse', (c) => c.map((x) => x.textContent)),
+    ['Texts 53', 'Concepts 0', 'People 0', 'Gods & Myth 0', 'Places 0', 'Schools 0']);
+  assert.ok(await page.$('#qx-omni-surface [data-act="dice"]'));
+  await lib.screenshots(page, 'search-omni-idle');
+});

@@ -1,0 +1,148 @@
+// The full-text scan written the plain way, entry by entry, straight from its definition. Loaded into the page by
+// the search tests and the search benchmark; the library's fast scan must give exactly these result lists.
+// Expects every work's text to be loaded already.
+globalThis.__qxReferenceSearch = function (query, opts) {
+  opts = opts || {};
+  const MARKS = /[\u0300-\u036f]/g;
+  const fold = (s) => s.toLowerCase().normalize('NFD').replace(MARKS, '');
+  const esc = (s) => String(s ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+  const isWord = (c) => !!c && /[a-z0-9\u0370-\u03ff\u1f00-\u1fff]/.test(c);
+  const beta = { a: 'α', b: 'β', g: 'γ', d: 'δ', e: 'ε', z: 'ζ', h: 'η', q: 'θ', i: 'ι', k: 'κ', l: 'λ', m: 'μ', n: 'ν',
+    c: 'ξ', o: 'ο', p: 'π', r: 'ρ', s: 'σ', t: 'τ', u: 'υ', f: 'φ', x: 'χ', y: 'ψ', w: 'ω' };
+  const wildRx = (t) => new RegExp(t.split(/\*+/).map((p) => p.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')).join('[^\\s]{0,14}'), 'g');
+
+  const terms = [];
+  for (const m of String(query).matchAll(/"([^"]+)"|\S+/g)) {
+    const phrase = m[1] !== undefined;
+    const t = fold(phrase ? m[1] : m[0]).replace(/\s+/g, ' ').trim();
+    if (t.length < 2) continue;
+    const term = { t, phrase, wild: !phrase && t.includes('*') };
+    if (term.wild) term.rx = wildRx(t);
+    if (/^[a-z*]+$/.test(t)) {
+      const alt = fold([...t].map((c) => beta[c] || c).join(''));
+      if (alt !== t) { term.alt = alt; if (term.wild) term.altRx = wildRx(alt); }
+    }
+    terms.push(term);
+  }
+  const ww = !!opts.wholeWords;
+  const bounded = (s, a, b) => !isWord(s[a - 1]) && !isWord(s[b]);
+
+  // Every accepted occurrence of one form, in order; `limit` caps how many are examined (find) or kept (marks).
+  function occurrences(s, term, form, rx, examineLimit, keepLimit) {
+    const out = [];
+    if (rx) {
+      let from = 0, examined = 0;
+      while (examined < examineLimit && out.length < keepLimit) {
+        rx.lastIndex = from;
+        const m = rx.exec(s);
+        if (!m) break;
+        examined++;
+        if (m[0].length && (!ww || bounded(s, m.index, m.index + m[0].length))) out.push([m.index, m.index + m[0].length]);
+        from = m.index + 1;
+      }
+    } else {
+      for (let at = s.indexOf(form); at !== -1 && out.length < keepLimit; at = s.indexOf(form, at + 1)) {
+        if (!ww || term.phrase || bounded(s, at, at + form.length)) out.push([at, at + form.length]);
+      }
+    }
+    return out;
+  }
+  function find(s, term) {
+    const first = occurrences(s, term, term.t, term.wild ? term.rx : null, 200, 1)[0];
+    if (first) return first[0];
+    if (!term.alt) return -1;
+    const second = occurrences(s, term, term.alt, term.wild ? term.altRx : null, 200, 1)[0];
+    return second ? second[0] : -1;
+  }
+
+  function strip(html) {
+    return html.replace(/<span\b[^>]*\bqx-steph\b[^>]*>[\s\S]*?<\/span>/gi, '').replace(/<br\s*\/?>/gi, ' ')
+      .replace(/<[^>]*>/g, '').replace(/\s+/g, ' ').trim();
+  }
+  function foldWithMap(s) {
+    let folded = '';
+    const map = [];
+    for (let i = 0; i < s.length;) {
+      const ch = String.fromCodePoint(s.codePointAt(i));
+      const f = fold(ch);
+      for (let k = 0; k < f.length; k++) map.push(i);
+      folded += f;
+      i += ch.length;
+    }
+    return { folded, map };
+  }
+  function snippet(stripped, fm, firsts) {
+    const anchor = Math.min(...firsts.map((p) => fm.map[p]));
+    const from = Math.max(0, anchor - 70), to = Math.min(stripped.length, anchor + 150);
+    const ranges = [];
+    for (const term of terms) {
+      const forms = [[term.t, term.wild ? term.rx : null]];
+      if (term.alt) forms.push([term.alt, term.wild ? term.altRx : null]);
+      for (const [form, rx] of forms) {
+        for (const [a, b] of occurrences(fm.folded, term, form, rx, Infinity, 60)) {
+          const last = fm.map[b - 1];
+          ranges.push([fm.map[a], last + String.fromCodePoint(stripped.codePointAt(last)).length]);
+        }
+      }
+    }
+    ranges.sort((x, y) => x[0] - y[0]);
+    const merged = [];
+    for (const r of ranges) {
+      const top = merged[merged.length - 1];
+      if (top && r[0] <= top[1]) top[1] = Math.max(top[1], r[1]); else merged.push([...r]);
+    }
+    let out = from > 0 ? '…' : '', pos = from;
+    for (const [a, b] of merged) {
+      const s = Math.max(a, from), e = Math.min(b, to);
+      if (e <= s) continue;
+      out += esc(stripped.slice(pos, s)) + '<mark>' + esc(stripped.slice(s, e)) + '</mark>';
+      pos = e;
+    }
+    return out + esc(stripped.slice(pos, to)) + (to < stripped.length ? '…' : '');
+  }
+
+  const author = (w) => (typeof getAuthor === 'function' ? getAuthor(w) : w.author);
+  let works = DIALOGUES.filter((w) => w.key && !w.hidden);
+  if (opts.scope) works = works.filter((w) => w.key === opts.scope);
+  else if (window.__qxCurrent) {
+    const at = works.findIndex((w) => w.key === __qxCurrent.key);
+    if (at > 0) works.unshift(works.splice(at, 1)[0]);
+  }
+  const results = [];
+  if (!opts.scope && !opts.lang) {
+    for (const w of works) {
+      if (results.length === 15) break;
+      const hay = fold(w.en + ' ' + author(w));
+      if (terms.every((t) => hay.includes(t.t))) {
+        results.push({ key: w.key, transKey: w.key, lang: '', trans: '', title: w.en, author: author(w), color: w.color || '#a87800',
+          ref: null, isTitle: true, snippet: '<i>' + esc(author(w)) + ' — open this work</i>' });
+      }
+    }
+  }
+  for (const w of works) {
+    if (results.length >= 400) break;
+    const keys = [w.key, ...['b', 'c', 'd', 'e', 'f'].map((s) => w.key + '-' + s).filter((k) => TEXTS[k])];
+    for (const key of keys) {
+      const entries = (TEXTS[key] && TEXTS[key].entries) || [];
+      let inText = 0;
+      for (const e of entries) {
+        if (inText === 6 || results.length >= 400) break;
+        const cands = [];
+        if (typeof e.t === 'string' && e.t) cands.push([e.t, key.endsWith('-e') ? 'grc' : '']);
+        if (typeof e.gr === 'string' && e.gr) cands.push([e.gr, 'grc']);
+        for (const [html, lang] of cands) {
+          if ((opts.lang === 'en' && lang === 'grc') || (opts.lang === 'grc' && lang !== 'grc')) continue;
+          const stripped = strip(html), fm = foldWithMap(stripped);
+          const firsts = terms.map((t) => find(fm.folded, t));
+          if (firsts.includes(-1)) continue;
+          results.push({ key: w.key, transKey: key, lang, trans: key === w.key ? '' : (TEXTS[key].translator || 'variant'),
+            title: w.en, author: author(w), color: w.color || '#a87800', ref: e.st != null && e.st !== '' && e.st !== '—' ? e.st : null,
+            isTitle: false, snippet: snippet(stripped, fm, firsts) });
+          inText++;
+          break;
+        }
+      }
+    }
+  }
+  return results;
+};
