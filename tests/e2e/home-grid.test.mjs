@@ -1,0 +1,168 @@
+// The home grid: author sections, chips, compaction, the single-work shortcut, the author view,
+// favourites and name coins, in the real browser against the launcher.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useLibrary } from './harness.mjs';
+
+const lib = useLibrary();
+
+const manifestBlock = /(<script[^>]*\bid="tolvar-manifest"[^>]*>)([\s\S]*?)(<\/script>)/;
+
+// Authors with their work keys, in manifest order, from the page itself.
+function worksByAuthor(page) {
+  return page.evaluate(() => {
+    const out = {};
+    DIALOGUES.forEach((w) => { (out[w.author] = out[w.author] || []).push(w.key); });
+    return out;
+  });
+}
+
+test('a fresh profile shows every section in data order, one chip per author, and one compacted section', async () => {
+  const page = await lib.open('/');
+  const got = await page.evaluate(() => {
+    const sections = JSON.parse(document.getElementById('qx-authors').textContent).sections
+      .filter((s) => s.authors.length).map((s) => s.name);
+    const headers = [...document.querySelectorAll('#grid > .period-group-header .pgh-name')].map((e) => e.textContent);
+    const chips = [...document.querySelectorAll('#grid .qx-author-chip')].map((c) => c.dataset.authorGroup);
+    return {
+      sections, headers, chips,
+      authors: new Set(DIALOGUES.map((w) => w.author)).size,
+      lib3: document.body.classList.contains('qx-lib3'),
+      decorated: document.querySelectorAll('#grid .period-group-header[data-decor] .pgh-orn svg').length,
+      more: [...document.querySelectorAll('.qx-era-more')].map((b) => [b.dataset.era, b.querySelector('.m-n').textContent, b.querySelector('.m-t').textContent]),
+      hidden: document.querySelectorAll('.qx-era-hidden').length
+    };
+  });
+  assert.deepEqual(got.headers, got.sections);
+  assert.equal(got.chips.length, got.authors);
+  assert.equal(new Set(got.chips).size, got.chips.length);
+  assert.equal(got.decorated, got.headers.length);
+  assert.ok(got.lib3);
+  assert.deepEqual(got.more, [['Colonial America', '+2', 'All 7 authors']]);
+  assert.equal(got.hidden, 2);
+
+  await page.click('.qx-era-more');
+  const afterClick = await page.evaluate(() => document.querySelectorAll('.qx-era-hidden, .qx-era-more').length);
+  assert.equal(afterClick, 0);
+  const afterRedraw = await page.evaluate(() => {
+    setFilter('Thomas Jefferson');
+    setFilter('All');
+    return document.querySelectorAll('.qx-era-hidden, .qx-era-more').length;
+  });
+  assert.equal(afterRedraw, 0, 'an opened section stays open across redraws');
+});
+
+test('a single-work author chip goes straight to the reader route by click, Enter and Space', async () => {
+  for (const how of ['click', 'Enter', 'Space']) {
+    const page = await lib.open('/');
+    const byAuthor = await worksByAuthor(page);
+    const [author, keys] = Object.entries(byAuthor).find(([, k]) => k.length === 1);
+    const chip = page.locator(`.qx-author-chip[data-author-group="${author}"]`);
+    if (how === 'click') await chip.click();
+    else { await chip.focus(); await page.keyboard.press(how); }
+    await page.waitForFunction((k) => location.hash === '#/read/' + encodeURIComponent(k), keys[0]);
+    assert.equal(await page.evaluate(() => CURRENT_FILTER), 'All', how);
+    assert.equal(await page.evaluate(() => document.body.classList.contains('qx-author-view')), false, how);
+  }
+});
+
+test('a two-work author chip opens the author view with its back bar and both titles in manifest order', async () => {
+  const page = await lib.open('/');
+  const byAuthor = await worksByAuthor(page);
+  const [author, keys] = Object.entries(byAuthor).find(([, k]) => k.length === 2);
+  await page.click(`.qx-author-chip[data-author-group="${author}"]`);
+  const view = await page.evaluate(() => ({
+    hash: location.hash,
+    count: document.querySelector('.qx-backbar .author-group-count').textContent,
+    keys: [...document.querySelectorAll('.qx-title-list button')].map((b) => b.dataset.key),
+    authorView: document.body.classList.contains('qx-author-view')
+  }));
+  assert.equal(view.hash, '');
+  assert.equal(view.count, `${author} · 2 works`);
+  assert.deepEqual(view.keys, keys);
+  assert.ok(view.authorView);
+
+  await page.click('.qx-title-list button >> nth=1');
+  assert.equal(await page.evaluate(() => _detailBook.key), keys[1]);
+  await page.evaluate(() => closeDetail());
+  await page.click('.qx-backbar');
+  assert.equal(await page.evaluate(() => [CURRENT_FILTER, document.querySelectorAll('#grid .qx-author-chip').length > 10].join()), 'All,true');
+});
+
+test('the detail sheet star adds and removes the favourites row card at once', async () => {
+  const page = await lib.open('/');
+  const keys = await page.evaluate(() => [DIALOGUES[3].key, DIALOGUES[7].key]);
+  const state = () => page.evaluate(() => {
+    const sec = document.getElementById('qx-fav-section');
+    return {
+      shown: !!sec && sec.style.display !== 'none',
+      sub: sec ? document.getElementById('qx-fav-sub').textContent : '',
+      cards: [...document.querySelectorAll('#qx-fav-row .qx-fav-card')].map((c) => c.dataset.key),
+      button: document.querySelector('#qx-detail-fav .tx').textContent,
+      stored: JSON.parse(localStorage.getItem('qx-favs') || '[]')
+    };
+  });
+  const openAndToggle = async (key) => {
+    await page.evaluate((k) => openDetail(DIALOGUES.find((w) => w.key === k)), key);
+    await page.click('#qx-detail-fav');
+  };
+
+  await openAndToggle(keys[0]);
+  assert.deepEqual(await state(), { shown: true, sub: '1 starred work', cards: [keys[0]], button: 'In your favorites', stored: [keys[0]] });
+  assert.ok(await page.evaluate(() => document.getElementById('book-detail').classList.contains('open')), 'the click stays inside the sheet');
+  await openAndToggle(keys[1]);
+  assert.deepEqual((await state()).cards, [keys[1], keys[0]]);
+  await openAndToggle(keys[1]);
+  await openAndToggle(keys[0]);
+  const last = await state();
+  assert.deepEqual([last.shown, last.button, last.stored], [false, 'Add to favorites', []]);
+
+  // A stored key that is not in the collection is ignored.
+  await page.evaluate((k) => { localStorage.setItem('qx-favs', JSON.stringify(['no-such-work', k])); qxRenderFavs(); }, keys[0]);
+  assert.deepEqual((await state()).cards, [keys[0]]);
+});
+
+test('an author missing from every section lands in "Other" at the end', async () => {
+  const page = await lib.newPage();
+  await lib.rewriteDocument(page, (html) => html.replace(manifestBlock, (m, open, json, close) => {
+    const manifest = JSON.parse(json);
+    const extra = JSON.parse(JSON.stringify(manifest.books[0]));
+    extra.meta.key = 'unlisted-work';
+    extra.meta.author = 'Unlisted <Author>';
+    manifest.books.splice(1, 0, extra);
+    return open + JSON.stringify(manifest) + close;
+  }));
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  const tail = await page.evaluate(() => {
+    const kids = [...document.getElementById('grid').children];
+    const last = kids.map((k, i) => [k, i]).filter(([k]) => k.classList.contains('period-group-header')).pop();
+    return {
+      name: last[0].querySelector('.pgh-name').textContent,
+      decor: last[0].dataset.decor,
+      chips: kids.slice(last[1] + 1).map((k) => k.dataset.authorGroup),
+      label: kids.slice(last[1] + 1)[0].getAttribute('aria-label')
+    };
+  });
+  assert.deepEqual(tail, { name: 'Other', decor: 'other', chips: ['Unlisted <Author>'], label: 'Unlisted <Author>, 1 work' });
+});
+
+test('name coins wrap long names into lines of at most ten characters and shrink the type', async () => {
+  const page = await lib.open('/');
+  const cases = [
+    // name, lines, font size
+    ['Black Hawk', ['BLACK HAWK'], 34],
+    ['Lewis & Clark', ['LEWIS &', 'CLARK'], 48],
+    ['J. Hector St. John de Crèvecœur', ['J. HECTOR', 'ST. JOHN', 'DE', 'CRÈVECŒUR'], 38],
+    ['Zo', ['ZO'], 64]
+  ];
+  for (const [name, lines, size] of cases) {
+    const svg = await page.evaluate((n) => decodeURIComponent(__qxNameCoin(n).split(',').slice(1).join(',')), name);
+    const inks = [...svg.matchAll(/<text[^>]*fill="#3a2810"[^>]*>([^<]*)<\/text>/g)].map((m) => m[1]);
+    assert.deepEqual(inks, lines, name);
+    assert.ok(svg.includes(`font-size="${size}"`), `${name}: font size ${size}`);
+  }
+  const medal = await page.evaluate(() => [qxAuthorMedal('Nobody With A Portrait').startsWith('data:image/svg+xml;charset=utf-8,'),
+    __qxNameCoin('Nobody With A Portrait') === qxAuthorMedal('Nobody With A Portrait')]);
+  assert.deepEqual(medal, [true, true]);
+});
