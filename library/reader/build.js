@@ -9,12 +9,12 @@
 
   function esc(v) { return __qxU.esc(v); }
 
-  // "Greek text" reads as "The original Greek"; this collection writes first-language editions as
-  // "Original text (1773)", "Original journals (…)", which already read as an edition line.
+  // "Greek text" reads as "The original Greek". Lines that already say who made the edition
+  // ("Recorded by …", "Original journals (…)") are shown as written, not as a translator.
   window.__qxEditionLine = function (translator) {
     var t = String(translator == null ? "" : translator).trim();
     if (!t) return "";
-    if (/^original\b/i.test(t)) return t;
+    if (/^original\b/i.test(t) || /^(recorded|edited|compiled|collected|translated|retold) by\b/i.test(t)) return t;
     var m = /^(\S+) text/.exec(t);
     if (m) return "The original " + m[1] + t.slice(m[0].length);
     return "Trans. " + t;

@@ -1,0 +1,117 @@
+// The reader view: rendering, overlapping opens, positions on open, closing, and the error view.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useLibrary } from './harness.mjs';
+import { WORK, OTHER, AT, FOOTNOTES, fixtureEntries, plainEntries, serveBooks, openWork, settle } from './reader-fixture.mjs';
+
+const lib = useLibrary();
+
+test('markers show only where the label changes, and again after a header; notes open their own text', async () => {
+  const page = await lib.newPage();
+  await serveBooks(page, { [WORK]: { entries: fixtureEntries(), footnotes: FOOTNOTES } });
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  await openWork(page, WORK);
+  const shown = await page.evaluate(() => ({
+    iv: [...document.querySelectorAll('#reader-content [data-st="IV"]')].map((m) => m.closest('[data-entry-idx]').dataset.entryIdx),
+    blocks: document.querySelectorAll('#reader-content [data-entry-idx]').length,
+    headers: [...document.querySelectorAll('.section-header-block')].map((h) => h.dataset.sectionIdx + ':' + h.dataset.entryIdx),
+    notes: document.querySelectorAll('.footnotes-section .footnote-item').length
+  }));
+  assert.deepEqual(shown.iv, [String(AT.firstIV), String(AT.secondIV)]);
+  assert.equal(shown.blocks, fixtureEntries().length);
+  assert.deepEqual(shown.headers, ['0:0', '1:4', '2:80']);
+  assert.equal(shown.notes, 1);
+
+  await page.locator(`[data-entry-idx="${AT.xxi}"] sup.fn-ref`).click();
+  assert.equal(await page.locator('#fn-popup.open .fn-popup-text').textContent(), FOOTNOTES[0].t);
+  await page.locator('#reader-content .section-header-text').first().click();
+  assert.equal(await page.locator('#fn-popup.open').count(), 0);
+  assert.deepEqual(lib.errors(page), []);
+});
+
+test('edition lines', async () => {
+  const page = await lib.open('/');
+  const cases = [
+    ['Greek text', 'The original Greek'],
+    ['English text (1776)', 'The original English (1776)'],
+    ['English text, edited by M. D. Conway (1894)', 'The original English, edited by M. D. Conway (1894)'],
+    ['Benjamin Jowett', 'Trans. Benjamin Jowett'],
+    ['Recorded by James Mooney (1900)', 'Recorded by James Mooney (1900)'],
+    ['', null]
+  ];
+  const lines = await page.evaluate((list) => list.map(([t]) => {
+    const d = document.createElement('div');
+    d.innerHTML = buildReader({ title: 'T', translator: t, entries: [] });
+    const line = d.querySelector('.reader-translator');
+    return line ? line.textContent : null;
+  }), cases);
+  assert.deepEqual(lines, cases.map((c) => c[1]));
+});
+
+test('opening B while A still loads shows only B; A is kept loaded', async () => {
+  const page = await lib.newPage();
+  let release;
+  const hold = new Promise((r) => { release = r; });
+  await serveBooks(page, { [WORK]: { entries: fixtureEntries(), hold }, [OTHER]: { entries: plainEntries(20) } });
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  await page.evaluate((k) => openReader(qxResolveDialogue(k)), WORK);
+  await page.waitForSelector('.book-loading');
+  await openWork(page, OTHER);
+  release();
+  await page.waitForFunction((k) => TEXTS[k].entries && TEXTS[k].entries.length > 0, WORK);
+  await settle(200);
+  const state = await page.evaluate(() => ({
+    current: currentDialogue.key,
+    blocks: document.querySelectorAll('#reader-content [data-entry-idx]').length,
+    title: document.querySelector('.reader-main-title').textContent
+  }));
+  assert.deepEqual(state, { current: OTHER, blocks: 20, title: await page.evaluate((k) => TEXTS[k].title, OTHER) });
+});
+
+test('a stored position is restored on open; a bookmark offset wins over it', async () => {
+  const page = await lib.newPage();
+  await serveBooks(page, { [WORK]: { entries: fixtureEntries() } });
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  await openWork(page, WORK);
+  await page.evaluate(() => { document.getElementById('reader-content').scrollTop = 1500; });
+  await page.evaluate(() => closeReader());
+  await openWork(page, WORK);
+  assert.equal(await page.evaluate(() => document.getElementById('reader-content').scrollTop), 1500);
+  await page.evaluate(() => closeReader());
+  await openWork(page, WORK, 600);
+  assert.equal(await page.evaluate(() => document.getElementById('reader-content').scrollTop), 600);
+});
+
+test('closing the reader leaves no reading route behind', async () => {
+  const page = await lib.newPage();
+  await serveBooks(page, { [WORK]: { entries: fixtureEntries() } });
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  await openWork(page, WORK);
+  assert.equal(await page.evaluate(() => location.hash), '#/read/' + WORK);
+  await page.locator('.reader-topbar .back-btn').click();
+  const after = await page.evaluate(() => ({ hash: location.hash, href: location.href, open: document.getElementById('reader-view').classList.contains('open') }));
+  assert.equal(after.hash, '');
+  assert.equal(after.open, false);
+  assert.ok(!after.href.includes('#/read/'));
+});
+
+test('a missing book shows the error view, and Retry loads it once the file is there', async () => {
+  const page = await lib.newPage();
+  const books = { [WORK]: { status: 404 } };
+  await serveBooks(page, books);
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  await page.evaluate((k) => openReader(qxResolveDialogue(k)), WORK);
+  await page.waitForSelector('.book-error');
+  const title = await page.evaluate((k) => qxResolveDialogue(k).en, WORK);
+  const text = await page.locator('.book-error').innerText();
+  assert.match(text, new RegExp(`^Could not load ${title}\\.\\nGET books/${WORK}\\.js 404\\n`));
+  books[WORK] = { entries: fixtureEntries() };
+  await page.getByRole('button', { name: 'Retry' }).click();
+  await page.waitForSelector('#reader-content [data-entry-idx]');
+  assert.equal(await page.locator('.book-error').count(), 0);
+});
