@@ -8,8 +8,10 @@
 namespace {
 
 // The trailer's length field (size modulo 2^32 of the last member) sizes the
-// first allocation; it is only a hint, so it is capped.
+// first allocation. It is only a hint, and garbage for bytes that are not
+// gzip, so it is capped by deflate's best possible ratio.
 std::size_t size_hint(std::string_view compressed) {
+  constexpr std::size_t kMaxRatio = 1032;
   if (compressed.size() < 18)
     return 0;
   const auto *tail =
@@ -17,7 +19,8 @@ std::size_t size_hint(std::string_view compressed) {
       compressed.size() - 4;
   const std::uint32_t isize = tail[0] | (tail[1] << 8) | (tail[2] << 16) |
                               (static_cast<std::uint32_t>(tail[3]) << 24);
-  return std::min<std::size_t>(isize, std::size_t{64} << 20);
+  return std::min<std::size_t>(
+      {isize, compressed.size() * kMaxRatio, std::size_t{64} << 20});
 }
 
 } // namespace
