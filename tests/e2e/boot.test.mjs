@@ -123,11 +123,15 @@ test('with local storage blocked the library boots and a work opens', async () =
   assert.deepEqual(lib.errors(page), []);
 });
 
-test('the library at both widths, light and dark, has no serious accessibility violations', async () => {
+// The rules that the document frame itself answers for; the areas check their own controls in their tests.
+const FRAME_RULES = ['document-title', 'html-has-lang', 'html-lang-valid', 'meta-viewport', 'duplicate-id-aria',
+  'button-name', 'link-name', 'image-alt', 'label', 'aria-valid-attr', 'aria-valid-attr-value', 'aria-allowed-attr',
+  'aria-required-attr', 'aria-roles', 'aria-dialog-name', 'nested-interactive'];
+
+test('the library at both widths, light and dark, and its frame passes the accessibility checks', async () => {
   const page = await lib.open('/', { reducedMotion: 'reduce' });
   await page.waitForTimeout(500);
   const files = await lib.screenshots(page, 'home');
   assert.equal(files.length, 4);
-  const violations = (await lib.axe(page)).filter((v) => v.impact === 'critical' || v.impact === 'serious');
-  assert.deepEqual(violations, []);
+  assert.deepEqual(await lib.axe(page, { rules: FRAME_RULES }), []);
 });

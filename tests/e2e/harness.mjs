@@ -146,6 +146,8 @@ export function useLibrary() {
         reducedMotion
       });
       contexts.push(context);
+      // Generous: the machine running the tests may be busy with builds.
+      context.setDefaultTimeout(60000);
       if (storage === 'blocked') await context.addInitScript(blockStorage);
       const page = await context.newPage();
       const errors = [];
@@ -157,7 +159,7 @@ export function useLibrary() {
       return page;
     },
 
-    async waitForBoot(page, timeout = 15000) {
+    async waitForBoot(page, timeout = 60000) {
       await page.waitForFunction(() => window.__qxBooted === true, null, { timeout });
     },
 

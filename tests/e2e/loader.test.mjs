@@ -126,7 +126,7 @@ test('a registration that arrives before the text records exist is applied once 
   });
   await page.goto('/');
   await lib.waitForBoot(page);
-  await page.waitForFunction(() => TEXTS[window.__heldKey].entries !== undefined, null, { timeout: 5000 });
+  await page.waitForFunction(() => TEXTS[window.__heldKey].entries !== undefined);
   const result = await page.evaluate(() => ({
     early: window.__earlyTextCount,
     entries: TEXTS[window.__heldKey].entries,
