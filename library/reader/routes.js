@@ -160,6 +160,15 @@ var qxPendingAnchor = null;
     }
   };
 
-  window.addEventListener("hashchange", function () { qxRoute(); });
-  window.addEventListener("popstate", function () { qxRoute(); });
+  // Setting the hash fires popstate and then hashchange for one and the same navigation: route it once.
+  var lastHref = null, lastAt = 0;
+  function onNavigate() {
+    var now = Date.now();
+    if (location.href === lastHref && now - lastAt < 100) return;
+    lastHref = location.href;
+    lastAt = now;
+    qxRoute();
+  }
+  window.addEventListener("hashchange", onNavigate);
+  window.addEventListener("popstate", onNavigate);
 })();

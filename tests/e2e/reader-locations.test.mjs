@@ -1,0 +1,77 @@
+// Reading routes: anchor forms, hit marking with folding, and route anchors winning over stored progress.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useLibrary } from './harness.mjs';
+import { WORK, AT, fixtureEntries, serveBooks, entryOffset, settle } from './reader-fixture.mjs';
+
+const lib = useLibrary();
+
+async function fixturePage(url, init) {
+  const page = await lib.newPage();
+  await serveBooks(page, { [WORK]: { entries: fixtureEntries() } });
+  if (init) await page.addInitScript(init);
+  await page.goto(url);
+  await lib.waitForBoot(page);
+  await page.waitForSelector('#reader-content [data-entry-idx]');
+  return page;
+}
+
+test('route anchors reach their target and mark folded hits', async () => {
+  const page = await fixturePage('/#/read/' + WORK);
+  const cases = [
+    // anchor, entry expected at the top, number of hit marks
+    ['s12', AT.twelve, 0],
+    ['12', AT.twelve, 0],
+    ['s1', AT.ten, 0], // no marker "1": the first that starts with it
+    ['sxx', AT.xx, 0], // exact before prefix ("XXI" comes first)
+    ['p' + AT.liberty, AT.liberty, 0],
+    ['p' + String(AT.liberty).split('').join('x'), AT.liberty, 0], // non-digits after "p" are dropped
+    ['p' + AT.liberty + '~h~liberty', AT.liberty, 3],
+    ['p' + AT.many + '~h~echo', AT.many, 24],
+    ['p' + AT.liberty + '~h~lib%C3%A9rty', AT.liberty, 0] // hit texts arrive folded; an accented one matches nothing
+  ];
+  for (const [anchor, idx, marks] of cases) {
+    await page.evaluate(() => document.querySelectorAll('mark.qx-hit').forEach((m) => m.replaceWith(...m.childNodes)));
+    await page.evaluate((h) => { location.hash = h; }, `#/read/${WORK}/${anchor}`);
+    await page.waitForFunction(
+      (i) => { const c = document.getElementById('reader-content'); const el = c.querySelector(`[data-entry-idx="${i}"]`);
+        return Math.abs(el.getBoundingClientRect().top - c.getBoundingClientRect().top) <= 30; }, idx, { timeout: 5000 }
+    ).catch(() => {});
+    await settle(100);
+    const top = await entryOffset(page, idx);
+    assert.ok(Math.abs(top) <= 30, `${anchor}: entry ${idx} stands ${top}px from the top`);
+    assert.equal(await page.locator('mark.qx-hit').count(), marks, `${anchor}: marks`);
+  }
+  assert.equal(await page.evaluate(() => currentDialogue.key), WORK);
+});
+
+test('a route anchor wins over the stored position; without one the stored position applies', async () => {
+  const stored = (key) => {
+    localStorage.setItem('dovrel_progress', JSON.stringify({ [key]: { scrollTop: 3000, st: null, ts: 1, pct: 30 } }));
+  };
+  const withAnchor = await fixturePage(`/#/read/${WORK}/p${AT.liberty}`, `(${stored})(${JSON.stringify(WORK)})`);
+  await withAnchor.waitForFunction((i) => {
+    const c = document.getElementById('reader-content');
+    return Math.abs(c.querySelector(`[data-entry-idx="${i}"]`).getBoundingClientRect().top - c.getBoundingClientRect().top) <= 4;
+  }, AT.liberty, { timeout: 5000 });
+  const plain = await fixturePage(`/#/read/${WORK}`, `(${stored})(${JSON.stringify(WORK)})`);
+  // Scroll anchoring may shift the offset by a pixel or two while the web fonts settle.
+  assert.ok(Math.abs(await plain.evaluate(() => document.getElementById('reader-content').scrollTop) - 3000) <= 4);
+});
+
+test('the address follows reading, and a route without a reading route closes the reader', async () => {
+  const page = await fixturePage('/#/read/' + WORK);
+  await page.evaluate((i) => {
+    const c = document.getElementById('reader-content');
+    c.scrollTop = c.querySelector(`[data-entry-idx="${i}"]`).offsetTop - c.offsetTop + 10;
+  }, AT.twelve);
+  await page.waitForFunction(() => /\/s12$/.test(location.hash), null, { timeout: 3000 });
+  const anchors = await page.evaluate(() => {
+    const c = document.getElementById('reader-content');
+    c.scrollTop = 0;
+    return { top: qxCurrentAnchor(), parsed: qxParseHash('#/read/a%20b/sIV~h~x'), bad: qxParseHash('#/read/%E0%A4%A/p1') };
+  });
+  assert.deepEqual(anchors, { top: null, parsed: { key: 'a b', anchor: 'sIV~h~x' }, bad: { key: '%E0%A4%A', anchor: 'p1' } });
+  await page.evaluate(() => { location.hash = '#author/Thomas%20Paine'; });
+  await page.waitForFunction(() => !document.getElementById('reader-view').classList.contains('open'));
+});
