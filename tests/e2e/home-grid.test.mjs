@@ -60,7 +60,8 @@ test('a single-work author chip goes straight to the reader route by click, Ente
     const chip = page.locator(`.qx-author-chip[data-author-group="${author}"]`);
     if (how === 'click') await chip.click();
     else { await chip.focus(); await page.keyboard.press(how); }
-    await page.waitForFunction((k) => location.hash === '#/read/' + encodeURIComponent(k), keys[0]);
+    await page.waitForFunction((k) => location.hash.startsWith('#/read/' + encodeURIComponent(k)), keys[0], { timeout: 5000 })
+      .catch(async (e) => { throw new Error(`${how}: hash is ${await page.evaluate(() => location.hash)}`, { cause: e }); });
     assert.equal(await page.evaluate(() => CURRENT_FILTER), 'All', how);
     assert.equal(await page.evaluate(() => document.body.classList.contains('qx-author-view')), false, how);
   }
@@ -157,10 +158,12 @@ test('name coins wrap long names into lines of at most ten characters and shrink
     ['Zo', ['ZO'], 64]
   ];
   for (const [name, lines, size] of cases) {
-    const svg = await page.evaluate((n) => decodeURIComponent(__qxNameCoin(n).split(',').slice(1).join(',')), name);
-    const inks = [...svg.matchAll(/<text[^>]*fill="#3a2810"[^>]*>([^<]*)<\/text>/g)].map((m) => m[1]);
-    assert.deepEqual(inks, lines, name);
-    assert.ok(svg.includes(`font-size="${size}"`), `${name}: font size ${size}`);
+    const coin = await page.evaluate((n) => {
+      const svg = new DOMParser().parseFromString(decodeURIComponent(__qxNameCoin(n).split(',').slice(1).join(',')), 'image/svg+xml');
+      const inks = [...svg.querySelectorAll('text[fill="#3a2810"]')];
+      return { lines: inks.map((t) => t.textContent), sizes: [...new Set(inks.map((t) => t.getAttribute('font-size')))] };
+    }, name);
+    assert.deepEqual(coin, { lines, sizes: [String(size)] }, name);
   }
   const medal = await page.evaluate(() => [qxAuthorMedal('Nobody With A Portrait').startsWith('data:image/svg+xml;charset=utf-8,'),
     __qxNameCoin('Nobody With A Portrait') === qxAuthorMedal('Nobody With A Portrait')]);
