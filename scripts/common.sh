@@ -1,0 +1,42 @@
+# Shared by scripts/run and scripts/test: installing what is missing and
+# building. Everything here is safe to run again.
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+CF_BUILD_DIR=${CF_BUILD_DIR:-build}
+
+# Installs the Debian packages that are not installed yet (sudo when not root).
+cf_install_packages() {
+  local missing=() package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+}
+
+CF_BUILD_PACKAGES=(build-essential cmake pkg-config libboost-dev libcmark-dev libdeflate-dev
+  zlib1g-dev libgtest-dev libwebp-dev nodejs npm chromium clang libclang-rt-14-dev)
+CF_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64)
+
+# The test tools from package-lock.json, when node_modules is missing or older.
+cf_npm_ci() {
+  [ -f package.json ] || return 0
+  if [ ! -f node_modules/.package-lock.json ] ||
+    [ package-lock.json -nt node_modules/.package-lock.json ] ||
+    [ package.json -nt node_modules/.package-lock.json ]; then
+    npm ci --no-audit --no-fund
+  fi
+}
+
+# cf_build <dir> [cmake options...]: configure (once) and build.
+cf_build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
+  cmake --build "$dir" -j"$(nproc)"
+}
