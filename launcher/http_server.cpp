@@ -1,7 +1,9 @@
 #include "http_server.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http.hpp>
 
 #include <array>
@@ -109,7 +111,16 @@ void serve_connection(tcp::socket socket, const AssetHandler &handler) {
     const bool keep_alive = request.keep_alive();
 
     // The body is not looked at, but must be consumed before the next request
-    // on this connection can be read.
+    // on this connection can be read. A client waiting to be asked for it is
+    // asked at once rather than left to its own timeout.
+    if (!parser.is_done() && version == 11 &&
+        boost::beast::iequals(request[http::field::expect], "100-continue")) {
+      static constexpr std::string_view kContinue =
+          "HTTP/1.1 100 Continue\r\n\r\n";
+      asio::write(socket, asio::buffer(kContinue.data(), kContinue.size()), ec);
+      if (ec)
+        break;
+    }
     while (!parser.is_done()) {
       parser.get().body().data = discard.data();
       parser.get().body().size = discard.size();
@@ -171,8 +182,9 @@ std::unique_ptr<HttpListener> HttpListener::open(unsigned short port,
     state->acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
     error = ec.message();
+    // Windows ends its messages with a line break.
     while (!error.empty() && (error.back() == '\n' || error.back() == '\r' ||
-                              error.back() == ' ' || error.back() == '.')) {
+                              error.back() == ' ')) {
       error.pop_back();
     }
     return nullptr;

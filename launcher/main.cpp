@@ -2,6 +2,7 @@
 // loopback port, opens the browser on it, and ends after three idle hours.
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,11 @@ LastActivity last_activity{0};
 } // namespace
 
 int main() {
+#ifdef SIGPIPE
+  // A closed standard output must not end the server when the serving line
+  // is written to it; sockets are written without the signal anyway.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   std::string display_name = "Calimere_Fennick";
   std::replace(display_name.begin(), display_name.end(), '_', ' ');
   const std::string port = std::to_string(kPort);

@@ -2,7 +2,9 @@
 held by something else, and the transport's framing."""
 
 import gzip
+import os
 import socket
+import subprocess
 import sys
 import threading
 import time
@@ -64,9 +66,32 @@ def serving_and_second_start(executable):
             status, headers, body = c.request(
                 b"GET /qx-ping HTTP/1.1\r\nHost: x\r\n\r\n")
             expect(body == b"Calimere Fennick", "no HEAD body leaked into the stream")
+        with harness.connect(timeout=0.9) as c:
+            c.send(b"POST / HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                   b"Content-Length: 5\r\n\r\n")
+            interim = c.response()[0]
+            c.send(b"hello")
+            expect((interim, c.response()[0]) == (100, 200),
+                   "a client expecting 100-continue is asked for its body")
         status, headers, body = harness.get("/books")
         expect((status, body, headers.get("x-content-type-options")) ==
                (404, b"404 page not found\n", "nosniff"), "404 over the wire")
+    finally:
+        harness.stop(server)
+
+
+def closed_standard_output(executable):
+    opener = harness.Opener()
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    server = subprocess.Popen([executable], stdout=write_end,
+                              stderr=subprocess.DEVNULL, env=opener.env)
+    os.close(write_end)
+    try:
+        status, _, body = harness.wait_serving()
+        time.sleep(0.2)
+        expect(body == b"Calimere Fennick" and server.poll() is None,
+               "serves on when its standard output is a closed pipe")
     finally:
         harness.stop(server)
 
@@ -120,6 +145,7 @@ def main():
     harness.enter_private_network()
     executable = sys.argv[1]
     serving_and_second_start(executable)
+    closed_standard_output(executable)
     port_held_by_silent_listener(executable)
     port_held_by_http_500(executable)
     if failures:
