@@ -43,7 +43,7 @@ class Work:
 
 def plain(text):
     """Inline text without control characters or note references."""
-    return CONTROL.sub("", NOTE_RE.sub("", text)).replace(BR, " ")
+    return CONTROL.sub("", NOTE_RE.sub("", text).replace(BR, " "))
 
 
 def tidy_inline(text):

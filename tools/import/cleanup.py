@@ -23,9 +23,22 @@ def is_residue(b):
     return bool(RESIDUE.search(plain(b.text)))
 
 
+FILE_ALT = re.compile(r"(?i)^\s*[\w.-]+(\.(jpe?g|png|gif))?\s*(\(\d+K\))?\s*$|^(illustration|image|frontispiece|enlarge)$")
+
+
 def general(work, quirks):
     out = []
+    last_heading = ""
     for b in work.blocks:
+        if isinstance(b, Heading):
+            last_heading = plain(b.text).strip()
+            last_heading = title_case(last_heading) if _shouting(last_heading) else last_heading
+        if isinstance(b, Image):
+            # A file name ("front2.jpg (30K)") is not a caption.
+            alt = re.sub(r"\s*\(\d+K\)\s*$", "", b.alt.strip())
+            if FILE_ALT.match(b.alt) or re.search(r"(?i)\.(jpe?g|png|gif)$", alt):
+                alt = ""
+            b.alt = alt or (quirks.get("default_alt") or "Illustration") + (", " + last_heading if last_heading else "")
         if isinstance(b, (Para, Heading)):
             b.text = clean_text(b.text)
             if not plain(b.text).strip() or is_residue(b):
@@ -46,3 +59,148 @@ def typeset(work, quirks):
         elif isinstance(b, Image):
             b.alt = typography.fix(b.alt, quirks)
     work.notes = {k: typography.fix(v, quirks) for k, v in work.notes.items()}
+
+
+CHAPTER_LABEL = re.compile(r"(?i)(chapter|letter|book|part|section|remove|canto|essay|number|no\.)?\s*([ivxlcdm]+|\d+)\.?:?")
+SMALL_WORDS = {"a", "an", "and", "as", "at", "but", "by", "for", "from", "in", "into", "nor", "of", "on",
+               "or", "over", "the", "to", "upon", "with", "via", "vs", "o", "de", "du", "la", "le", "von"}
+ROMAN = re.compile(r"(?i)^[ivxlcdm]+$")
+
+
+def title_case(text):
+    """ALL-CAPS headings read as shouting in a reader; books set them in
+    capitals only as a typographic style."""
+    words = [w for w in re.split(r"( |\u2014)", text) if w and w != " "]
+    out = []
+    for i, w in enumerate(words):
+        if w == "\u2014":
+            out.append(w)
+            continue
+        m = re.match(r"^([^A-Za-z]*)([A-Za-z\u00c0-\u024f\u2019'.\-]+)(.*)$", w)
+        if not m:
+            out.append(w)
+            continue
+        pre, core, post = m.groups()
+        bare = core.strip(".")
+        if ROMAN.match(bare) and (len(bare) > 1 or bare in ("I",)) and bare.upper() == bare and bare not in ("MIX", "DID", "MID", "CIVIL", "LIVID", "VIM", "DIM", "MILD", "CIVIC", "LID", "MILL", "ILL", "DILL", "MIXED"):
+            out.append(w)
+            continue
+        low = core.lower()
+        if i and low in SMALL_WORDS and not re.search(r"[:.\u2014]$", out[-1] if out else "") and not re.search("[\u201c\u2018(]", pre):
+            out.append(pre + low + post)
+            continue
+        parts = re.split(r"([\-])", low)
+        cased = "".join(p[:1].upper() + p[1:] if p and p != "-" else p for p in parts)
+        cased = re.sub(r"(?<=[\u2019'])([a-z])(?=[a-z]{2})", lambda mm: mm.group(1).upper(), cased) if "\u2019" in cased and not re.search(r"\u2019s$", cased) else cased
+        cased = re.sub(r"^Mc([a-z])", lambda mm: "Mc" + mm.group(1).upper(), cased)
+        out.append(pre + cased + post)
+    return re.sub(r" ?\u2014 ?", "\u2014", " ".join(out))
+
+
+def _shouting(text):
+    letters = [c for c in plain(text) if c.isalpha()]
+    return len(letters) > 3 and all(not c.islower() for c in letters)
+
+
+def headings(work, quirks):
+    out = []
+    blocks = work.blocks
+    i = 0
+    while i < len(blocks):
+        b = blocks[i]
+        if isinstance(b, Heading):
+            t = plain(b.text).strip()
+            if re.fullmatch(r"(?i)(foot|end)?notes?:?|footnotes?\.?:?|contents\.?|table of contents\.?|list of illustrations\.?|illustrations\.?", t) and not quirks.get("keep_notes_heading"):
+                i += 1
+                continue
+            nxt = blocks[i + 1] if i + 1 < len(blocks) else None
+            if CHAPTER_LABEL.fullmatch(t) and isinstance(nxt, Heading) and not CHAPTER_LABEL.fullmatch(plain(nxt.text).strip()) and not quirks.get("no_merge"):
+                label = b.text.rstrip(". :")
+                sep = ": " if re.match(r"(?i)(chapter|letter|book|part|section|canto|essay)", t) else ". "
+                b = Heading(label + sep + nxt.text, b.level, b.st or nxt.st)
+                i += 1
+            nxt = blocks[i + 1] if i + 1 < len(blocks) else None
+            after = blocks[i + 2] if i + 2 < len(blocks) else None
+            if (isinstance(nxt, Heading) and nxt.level > b.level and not isinstance(after, Heading)
+                    and not CHAPTER_LABEL.fullmatch(plain(nxt.text).strip()) and not quirks.get("no_merge")):
+                # A title and its subtitle make one header: one per chapter.
+                sub = nxt.text
+                if _shouting(sub) and not quirks.get("keep_caps"):
+                    sub = title_case(sub)
+                if _shouting(b.text) and not quirks.get("keep_caps"):
+                    b.text = title_case(b.text)
+                b = Heading(re.sub(r"[.:,;]$", "", b.text.rstrip()) + ": " + sub, b.level, b.st or nxt.st)
+                i += 1
+            if _shouting(b.text) and not quirks.get("keep_caps"):
+                b.text = title_case(b.text)
+            if not re.search(r"(?i)\b(st|mr|mrs|dr|esq|jr|sr|co|no|etc|[A-Z])\.$", b.text.rstrip()):
+                b.text = re.sub(r"[.:,;]$", "", b.text.rstrip())
+            b.text = b.text.replace("\x03", " ")
+        out.append(b)
+        i += 1
+    work.blocks = out
+    rx = quirks.get("refs")
+    if rx:
+        seen = set()
+        for b in work.blocks:
+            if isinstance(b, Image) or b.st:
+                continue
+            kinds = rx if isinstance(rx, list) else [rx]
+            for k in kinds:
+                if k.get("kind", "h") == ("h" if isinstance(b, Heading) else "p"):
+                    m = re.match(k["re"], plain(b.text).strip(), re.I)
+                    if m and m.group(1) not in seen:
+                        b.st = m.group(1).rstrip(".")
+                        seen.add(b.st)
+                        if k.get("strip"):
+                            b.text = re.sub(k["strip"], "", b.text, count=1)
+                        break
+
+
+NOTE_MARK = re.compile(r"^\s*(\*{1,4}|\u2020|\u2021)\s*")
+
+
+def asterisk_notes(work, quirks):
+    """Notes printed as paragraphs opening with "*" (or "†") after the
+    paragraph that carries the same mark: they become real footnotes."""
+    blocks = work.blocks
+    drop = set()
+    counter = 0
+    for i, b in enumerate(blocks):
+        if not isinstance(b, Para):
+            continue
+        # Literal asterisks used for emphasis: *word* is italics.
+        b.text = re.sub(r"(?<![\w*])\*(?=\w)([^*\x03]{1,80}?)(?<=[\w.!?,])\*(?![\w*])", "\x01\\1\x02", b.text)
+        m = NOTE_MARK.match(plain(b.text))
+        if not m or re.fullmatch(r"[\s*]+", plain(b.text)):
+            continue
+        mark = m.group(1)
+        rx = re.compile(r"(?<=[\w.,;:!?\u2019\u201d)\x02])\s?" + re.escape(mark) + r"(?![*\w])" if mark.startswith("*")
+                        else re.escape(mark))
+        for j in range(i - 1, max(-1, i - 60), -1):
+            prev = blocks[j]
+            if isinstance(prev, Heading):
+                break
+            if not isinstance(prev, Para) or j in drop:
+                continue
+            found = list(rx.finditer(prev.text))
+            if found:
+                counter += 1
+                nid = "ast%d" % counter
+                last = found[-1]
+                prev.text = prev.text[:last.start()] + "\x04" + nid + "\x05" + prev.text[last.end():]
+                work.notes[nid] = tidy_inline(NOTE_MARK.sub("", b.text, count=1).replace("\x03", " "))
+                drop.add(i)
+                break
+    out = []
+    for i, b in enumerate(blocks):
+        if i in drop:
+            continue
+        if isinstance(b, Para) and re.fullmatch(r"[\s*.\u2022]+", plain(b.text)):
+            continue  # a row of asterisks: a section break the reader does not need
+        if isinstance(b, (Para, Heading)):
+            # Inline rows of stars mark an omission.
+            b.text = re.sub(r"\s*(?:\*\s*){3,}", " \u2026 ", b.text)
+            b.text = tidy_inline(b.text)
+        out.append(b)
+    work.blocks = out

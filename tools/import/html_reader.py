@@ -16,7 +16,7 @@ SKIP_TAGS = {"head", "style", "script", "title", "meta", "link", "map", "area", 
 SKIP_CLASSES = {"pagenum", "pageref", "pgnumber", "tocPageNum", "pag", "subpag", "toc", "toc2",
                 "stoc", "TOCpage", "TOC", "totoc", "linenum", "hidden", "mynote", "transnote",
                 "tnote", "tn", "pgheader", "pgfooter"}
-MARK = re.compile(r"^\s*[\[(]?\s*([0-9]{1,3}|[A-Za-z]|[*\u2020\u2021\u00a7\u2016\u00b6]{1,3})\s*[\])]?\s*\.?\s*$")
+MARK = re.compile(r"^\s*[\[(]?\s*([0-9]{1,3}|[A-Za-z]{1,2}|[*\u2020\u2021\u00a7\u2016\u00b6]{1,3})\s*[\])]?\s*\.?\s*$")
 FIG_CLASS = re.compile(r"fig|illus|image|caption|center|plate|photo|picture", re.I)
 
 
@@ -42,6 +42,9 @@ class Reader:
         self.ital = 0
         self.skip_classes = SKIP_CLASSES | set(quirks.get("skip_classes", ()))
         self.keep_classes = set(quirks.get("keep_classes", ()))
+        self.verse_lines = set(quirks.get("verse_line_classes", ()))
+        self.carry = ""
+        self.in_stanza = False
 
     # --- footnotes -------------------------------------------------------
     def find_notes(self, root):
@@ -61,12 +64,17 @@ class Reader:
             target = ids.get(href[1:])
             label = a.text()
             m = MARK.match(label)
-            if not target or not m or self._in_heading(a):
+            if not target or not m or re.match(r"(?i)page|pg|pb?\d|fnanchor|anchor|ref", href[1:]) or "pageref" in a.classes() or "pagenum" in target.classes():
+                continue
+            if self._in_note_container(a):
+                continue  # a note's link back to its reference
                 continue
             block = self._note_block(target)
             if block is None or block is self._note_block(a):
                 continue
             text = block.text().strip()
+            if len(text) > 6000 or any(x.tag in HEADINGS for x in block.iter()):
+                continue  # a section the contents link to, not a note
             lab = m.group(1)
             if not re.match(r"^[\[(]?\s*" + re.escape(lab) + r"\b|^[\[(]?\s*" + re.escape(lab), text):
                 continue
@@ -82,24 +90,36 @@ class Reader:
             n = n.parent
         return False
 
-    def _note_block(self, n):
-        best = None
-        p = n
+    def _in_note_container(self, n):
+        p = n.parent
         while p is not None and p.tag != "#root":
-            cls = " ".join(p.classes()).lower()
-            if p.tag in ("p", "div", "li", "td", "dd", "blockquote", "span") and "footnote" in cls and p.tag != "span":
-                return p
-            if best is None and p.tag in ("p", "div", "li", "td", "dd"):
-                best = p
-            if p.tag in ("body",):
-                break
+            if "footnote" in " ".join(p.classes()).lower():
+                return True
             p = p.parent
-        return best
+        return False
+
+    def _note_block(self, n):
+        """The element holding a note: the nearest paragraph, or the whole
+        footnote container when that container holds this one note only."""
+        nearest = None
+        p = n
+        while p is not None and p.tag not in ("#root", "body"):
+            if nearest is None and p.tag in ("p", "div", "li", "td", "dd"):
+                nearest = p
+            cls = " ".join(p.classes()).lower()
+            if p.tag in ("div", "p", "li", "dd", "blockquote") and ("footnote" in cls or cls in ("foot", "note")):
+                labels = sum(1 for a in p.iter() if a.tag == "a" and MARK.match(a.text() or "") and a.attrs.get("href", "").startswith("#"))
+                return p if labels <= 1 else nearest
+            p = p.parent
+        return nearest
 
     # --- walking ---------------------------------------------------------
     def flush(self):
         text = tidy_inline("".join(self.buf))
         self.buf = []
+        if self.carry and plain(text).strip():
+            text = self.carry + text
+            self.carry = ""
         if plain(text).strip():
             self.blocks.append(Para(text))
 
@@ -143,7 +163,13 @@ class Reader:
                 self.image(img, "")
             return
         if t == "img":
-            self.image(n, n.attrs.get("alt", "") or n.attrs.get("title", ""))
+            alt = (n.attrs.get("alt", "") or n.attrs.get("title", "")).strip()
+            m = re.fullmatch(r"(?i)(?:block|initial|drop(?:cap)?|cap|letter)?[-_ ]?([A-Za-z])", alt)
+            if m and (alt.isupper() or len(alt) > 1):
+                # A decorated initial: its letter begins the next paragraph.
+                self.carry += m.group(1).upper()
+                return
+            self.image(n, alt)
             return
         if t == "br":
             self.buf.append(BR)
@@ -159,8 +185,29 @@ class Reader:
             self.buf.append(n.text().strip("\n").replace("\n", BR))
             self.flush()
             return
+        if n.classes() & self.verse_lines:
+            # One element per verse line: the lines of a stanza gather into one paragraph.
+            if self.buf and not self.in_stanza:
+                self.flush()
+            if "small" in n.classes():
+                # The argument printed above a stanza, in small type.
+                self.flush()
+                self.buf.append(ITAL_ON)
+                self.walk(n)
+                self.buf.append(ITAL_OFF)
+                self.flush()
+                return
+            self.in_stanza = True
+            self.walk(n)
+            self.buf.append(BR)
+            return
+        if self.in_stanza and (t in BLOCK or t in HEADINGS or t in ("p", "table")) and n.tag != "span":
+            self.in_stanza = False
+            self.flush()
         if t in BLOCK or t in ("td", "th", "tr"):
             if self.figure(n):
+                return
+            if t != "body" and self.is_contents(n):
                 return
             self.flush()
             self.walk(n)
@@ -176,6 +223,18 @@ class Reader:
                 self.buf.append(ITAL_OFF)
             return
         self.walk(n)
+
+    def is_contents(self, n):
+        """A block that is mostly links to places in the book: a table of
+        contents or an index line, which the reader builds itself."""
+        total = len(n.text().strip())
+        if not total or total > 20000 or any(x.tag in HEADINGS for x in n.iter()):
+            return False
+        linked = 0
+        for a in n.iter():
+            if a.tag == "a" and a.attrs.get("href", "").startswith("#") and id(a) not in self.refs:
+                linked += len(a.text().strip())
+        return linked >= 0.6 * total
 
     def note_text(self, n, lab):
         saved, self.buf, blocks = self.buf, [], self.blocks

@@ -13,8 +13,13 @@ DECORATIVE = re.compile(r"cover|spine|initial|drop|deco|orn|logo|colophon|tailpi
 MIN_SIDE = 90
 
 
-def is_illustration(path, quirks):
+DECORATIVE_ALT = re.compile(r"(?i)decoration|ornament|initial|\bcover\b|spine|tailpiece|headpiece|vignette|dingbat|divider")
+
+
+def is_illustration(path, quirks, alt=""):
     name = os.path.basename(path)
+    if DECORATIVE_ALT.search(alt) and not any(re.search(p, name) for p in quirks.get("keep_images", ())):
+        return False
     for pat in quirks.get("keep_images", ()):
         if re.search(pat, name):
             return True
@@ -46,9 +51,7 @@ def convert(path, out_path):
             im = im.convert("L")
         if im.width > MAX_WIDTH:
             im = im.resize((MAX_WIDTH, round(im.height * MAX_WIDTH / im.width)), PILImage.LANCZOS)
-        lossy = io.BytesIO()
-        im.save(lossy, "WEBP", quality=QUALITY, method=6)
-        best = lossy.getvalue()
+        best = _lossy(im, _budget(path, im))
         if path.lower().endswith((".png", ".gif")):
             lossless = io.BytesIO()
             im.save(lossless, "WEBP", lossless=True, quality=100, method=4)
@@ -57,6 +60,34 @@ def convert(path, out_path):
     with open(out_path, "wb") as f:
         f.write(best)
     return len(best)
+
+
+# The collection's pictures share one download: about 0.09 bytes per pixel
+# keeps engravings and photographs sharp at reading size.
+BYTES_PER_PIXEL = 0.09
+
+
+def _budget(path, im):
+    """Never larger than the source file scaled to the output's area (its
+    detail is all a copy can keep), nor than the per-pixel allowance."""
+    with PILImage.open(path) as src:
+        area = src.width * src.height
+    scaled = 0.8 * os.path.getsize(path) * (im.width * im.height) / max(area, 1)
+    return min(scaled, BYTES_PER_PIXEL * im.width * im.height + 4000)
+
+
+def _lossy(im, budget):
+    while True:
+        for q in (QUALITY, 66, 52, 42):
+            out = io.BytesIO()
+            im.save(out, "WEBP", quality=q, method=4)
+            if out.tell() <= budget:
+                return out.getvalue()
+        if im.width <= 480:
+            return out.getvalue()
+        # Still too heavy: a smaller picture at a good quality beats a blurred large one.
+        im = im.resize((round(im.width * 0.8), round(im.height * 0.8)), PILImage.LANCZOS)
+        budget *= 0.8
 
 
 def _is_gray(im):

@@ -6,7 +6,6 @@ Usage: tools/import/import_work.py [key ...]   (all works of collection.tsv by d
 import json
 import os
 import re
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -48,17 +47,40 @@ def apply_quirks(work, q):
         if i is None:
             raise SystemExit("%s: end pattern not found" % work.key)
         blocks = blocks[:i]
+    for a, b in q.get("cut", ()):
+        i = _find(blocks, a)
+        if i is None:
+            raise SystemExit("%s: cut pattern not found: %s" % (work.key, a))
+        j = _find(blocks, b, i + 1) if b else i + 1
+        if j is None:
+            raise SystemExit("%s: cut end not found: %s" % (work.key, b))
+        blocks = blocks[:i] + blocks[j:]
     drop = [re.compile(p) for p in q.get("drop", ())]
     heads = [re.compile(p) for p in q.get("headings", ())]
     demote = [re.compile(p) for p in q.get("demote", ())]
     out = []
+    follows = False
+    number_para = re.compile(q["number_paras"]) if q.get("number_paras") else None
+    pending_st = ""
     for b in blocks:
+        if number_para and isinstance(b, Para) and number_para.fullmatch(plain(b.text).strip()):
+            pending_st = number_para.fullmatch(plain(b.text).strip()).group(1)
+            continue
+        if pending_st and not isinstance(b, Image):
+            b.st, pending_st = pending_st, ""
+        if follows and isinstance(b, Para) and len(plain(b.text)) < 160:
+            b = Heading(b.text.replace("\x03", " "), 3, b.st)
+            follows = False
+            out.append(b)
+            continue
+        follows = False
         if not isinstance(b, Image):
             t = plain(b.text).strip()
             if any(d.search(t) for d in drop):
                 continue
             if isinstance(b, Para) and any(h.fullmatch(t) for h in heads):
                 b = Heading(b.text.replace("\x03", " "), 2, b.st)
+                follows = bool(q.get("heading_follows") and cleanup.CHAPTER_LABEL.fullmatch(t))
             elif isinstance(b, Heading) and any(d.fullmatch(t) for d in demote):
                 b = Para(b.text, b.st)
         out.append(b)
@@ -69,11 +91,12 @@ def apply_quirks(work, q):
 
 def do_images(work, q):
     out_dir = os.path.join(IMAGES, work.key)
-    shutil.rmtree(out_dir, ignore_errors=True)
+    # Converting is slow: an existing WebP is kept unless REIMAGE is set.
+    reimage = bool(os.environ.get("REIMAGE"))
     kept, total, seen = [], 0, {}
     for b in work.blocks:
         if isinstance(b, Image):
-            if not images.is_illustration(b.src, q):
+            if not images.is_illustration(b.src, q, b.alt):
                 continue
             if b.src in seen:
                 b.name = seen[b.src]
@@ -85,10 +108,19 @@ def do_images(work, q):
                 while name in seen.values():
                     name = "%s-%d.webp" % (base, n)
                     n += 1
-                total += images.convert(b.src, os.path.join(out_dir, name))
+                target = os.path.join(out_dir, name)
+                if reimage or not os.path.exists(target):
+                    images.convert(b.src, target)
+                total += os.path.getsize(target)
                 b.name = seen[b.src] = name
         kept.append(b)
     work.blocks = kept
+    if os.path.isdir(out_dir):
+        for f in os.listdir(out_dir):
+            if f not in seen.values():
+                os.remove(os.path.join(out_dir, f))
+        if not os.listdir(out_dir):
+            os.rmdir(out_dir)
     return len(seen), total
 
 
@@ -101,6 +133,8 @@ def import_work(row):
     work = html_reader.read(key, text, folder, q) if is_html else text_reader.read(key, text, q)
     apply_quirks(work, q)
     cleanup.general(work, q)
+    cleanup.asterisk_notes(work, q)
+    cleanup.headings(work, q)
     cleanup.typeset(work, q)
     if q.get("after"):
         q["after"](work)
@@ -122,7 +156,11 @@ def main(keys):
         rows = [r for r in rows if r["key"] in keys]
     os.makedirs(WORKS, exist_ok=True)
     for row in rows:
-        s = import_work(row)
+        try:
+            s = import_work(row)
+        except SystemExit as e:
+            print("FAILED", e, flush=True)
+            continue
         print("%-36s entries %5d headers %4d refs %4d notes %4d images %3d (%7d B) md %8d B%s" % (
             s["key"], s["entries"], s["headers"], s["refs"], s["notes"], s["images"], s["image_bytes"], s["bytes"],
             ("  unresolved %s" % s["unresolved"][:5] if s["unresolved"] else "") +

@@ -1,2 +1,349 @@
-"""The quirk table's entries, one per work that needs one."""
+"""The quirk table's entries, one per work (see quirks.py for the options)."""
+import re
+
+from amendments import AMENDMENTS
+from blocks import ITAL_OFF, ITAL_ON, BR, Heading, Image, Para, plain
 from quirks import quirk
+
+BACK_MATTER = r"^(INDEX|Index|GENERAL INDEX|INDEX OF SUBJECTS|INDEX TO PART)\.?$"
+
+
+def _number_paragraphs(work):
+    """Cited by paragraph number: every paragraph of the text gets 1, 2, ..."""
+    n = 0
+    for b in work.blocks:
+        if isinstance(b, Para):
+            n += 1
+            b.st = str(n)
+
+
+def _drop_title_heading(work):
+    work.blocks = [b for b in work.blocks if not (isinstance(b, Heading) and b.level == 1)]
+
+
+quirk("myths-of-the-cherokee",
+      start=r"^I\W+INTRODUCTION$", end=BACK_MATTER,
+      drop=[r"^\[?Back\]?$"])
+
+quirk("algonquin-legends-of-new-england",
+      start=r"^PREFACE\.?$", cut=[(r"^CONTENTS$", r"^GLOOSKAP, THE DIVINITY\.$")],
+      drop=[r"^\[?Frontispiece"])
+
+quirk("stories-the-iroquois-tell",
+      start=r"^ACKNOWLEDGMENT$", drop_images=[r"img002[a-c]", r"tailpiece", r"img003"])
+
+quirk("ojibwe-indian-fairy-book",
+      start=r"^PREFACE\.$", drop=[r"^THE END\.?$"], refs={"re": r"^([IVXL]+)\.\s", "kind": "h"})
+
+quirk("lenape-and-their-legends",
+      start=r"^PREFACE\.$", end=r"^INDEX OF SUBJECTS\.?$")
+
+quirk("old-indian-legends",
+      start=r"^IKTOMI AND THE DUCKS$")
+
+quirk("american-indian-stories",
+      start=r"^IMPRESSIONS OF AN INDIAN CHILDHOOD$")
+
+quirk("indian-boyhood",
+      start=r"^I\. Hadakah")
+
+quirk("soul-of-the-indian",
+      start=r"^FOREWORD$", refs={"re": r"^([IVX]+)\.\s", "kind": "h"})
+
+quirk("myths-and-legends-of-the-sioux",
+      start=r"^FOREWORD$")
+
+quirk("blackfeet-indian-stories",
+      start=r"^TO THE READER$", drop=[r"^Blackfeet Indian Stories$"])
+
+quirk("zuni-folk-tales",
+      start=r"^INTRODUCTION$", drop=[r"^Back$"], skip_classes=["tnote"])
+
+quirk("autobiography-of-black-hawk",
+      start=r"^ORIGINAL DEDICATION\.?$")
+
+quirk("history-of-plymouth-plantation",
+      start=r"^INTRODUCTION\.$", end=r"^INDEX\.$", skip_classes=["sidenote"],
+      # Bracketed numbers in the text are the manuscript's page numbers.
+      html_subs=[(r"\[(\d{1,3})\]", "")])
+
+quirk("day-of-doom",
+      start=r"^MEMOIR OF THE AUTHOR$", verse_line_classes=["verse"], skip_classes=["sidenote"],
+      number_paras=r"([IVXLC]+)\.")
+
+quirk("rowlandson-captivity-narrative",
+      start=r"^The sovereignty and goodness of GOD")
+
+quirk("wonders-of-the-invisible-world",
+      start=r"^INTRODUCTION\.$", end=r"^THE END\.$",
+      refs={"re": r"^(?:Section|§)\s*([IVXL]+)\b", "kind": "h"})
+
+quirk("journal-of-john-woolman",
+      start=r"^INTRODUCTION$", end=r"^THE TEMPLE PRESS", drop_images=[r"^end\."])
+
+quirk("letters-from-an-american-farmer",
+      start=r"^INTRODUCTION$", end=r"^The End$",
+      cut=[(r"^CONTENTS$", r"^LETTER$")],
+      refs={"re": r"^LETTER ([IVX]+)\b", "kind": "h"})
+
+quirk("the-scarlet-letter",
+      start=r"^PREFACE TO THE SECOND EDITION\.?$", end=r"^Typos fixed",
+      drop=[r"^The Scarlet Letter\.?$", r"^Drawn by Mary Hallock Foote"])
+
+quirk("twice-told-tales",
+      start=r"^THE GRAY CHAMPION\.$")
+
+
+def _declaration(work):
+    # PG #1 holds nine documents; only the Declaration is this work. The
+    # facsimile pages of Jefferson's draft close it.
+    blocks = work.blocks
+    heads = [i for i, b in enumerate(blocks) if isinstance(b, Heading) and "DECLARATION OF INDEPENDENCE" in plain(b.text).upper()]
+    start = heads[1] if len(heads) > 1 else heads[0]
+    end = next(i for i, b in enumerate(blocks) if i > start and isinstance(b, Heading) and "Etext #2" in plain(b.text))
+    draft = next(i for i, b in enumerate(blocks) if isinstance(b, Heading) and "HANDWRITTEN DRAFT" in plain(b.text).upper())
+    pages = [b for b in blocks[draft:] if isinstance(b, Image)]
+    for n, img in enumerate(pages, 1):
+        img.alt = "Jefferson\u2019s draft of the Declaration, page %d of %d" % (n, len(pages))
+    tail = [Heading("Jefferson\u2019s Handwritten Draft", 2)] + pages
+    work.blocks = [Heading("The Declaration of Independence", 1)] + blocks[start + 1:end] + tail
+
+
+quirk("declaration-of-independence", hook=_declaration, keep_images=[r"^dec\dth"])
+
+
+def _constitution(work):
+    blocks, article = [], ""
+    for b in work.blocks:
+        t = plain(b.text).strip() if not isinstance(b, Image) else ""
+        m = re.fullmatch(r"(?i)article ([IVX]+)\.?", t)
+        if isinstance(b, Heading) and m:
+            article = m.group(1).upper()
+            b = Heading("Article " + article, 2, article)
+        elif isinstance(b, Heading):
+            b = Heading("The Constitution of the United States of America", 1)
+        else:
+            m = re.match(r"Section\.? (\d+)\.?", t)
+            if m and article:
+                b.st = "%s.%s" % (article, m.group(1))
+        blocks.append(b)
+    blocks.append(Heading("Amendments", 1))
+    for number, year, paras in AMENDMENTS:
+        n = _roman_to_int(number)
+        blocks.append(Heading("Amendment %s" % number, 2, "A%d" % n))
+        first = True
+        for p in paras:
+            m = re.match(r"Section (\d+)\. ", p)
+            st = "A%d.%s" % (n, m.group(1)) if m else ""
+            blocks.append(Para(p, st))
+            first = False
+        blocks.append(Para(ITAL_ON + "Ratified %d." % year + ITAL_OFF))
+    work.blocks = blocks
+
+
+def _roman_to_int(r):
+    vals = {"I": 1, "V": 5, "X": 10, "L": 50, "C": 100}
+    total = 0
+    for i, c in enumerate(r):
+        v = vals[c]
+        total += -v if i + 1 < len(r) and vals[r[i + 1]] > v else v
+    return total
+
+
+quirk("united-states-constitution", hook=_constitution)
+
+quirk("common-sense",
+      start=r"^INTRODUCTION\.$", end=r"^On Common Sense$")
+
+quirk("the-american-crisis",
+      start=r"^EDITOR.S PREFACE\.$",
+      refs={"re": r"^THE CRISIS\.? ([IVX]+)\b", "kind": "h"}, drop=[r"^THE CRISIS$"])
+
+quirk("the-federalist-papers",
+      start=r"^FEDERALIST No\. 1\.",
+      refs={"re": r"^FEDERALIST No\. (\d+)\.", "kind": "h"},
+      # Where each paper first appeared: a dateline, not a division.
+      demote=[r"(For|From) (the|McLEAN|MCLEAN).*"])
+
+quirk("autobiography-of-franklin",
+      start=r"^INTRODUCTION$", end=r"^BIBLIOGRAPHY$",
+      drop=[r"^(AUTOBIOGRAPHY|OF|BENJAMIN FRANKLIN)$"],
+      drop_images=[r"img00[12]\.", r"illus-003"])
+
+quirk("adams-familiar-letters",
+      start=r"^PREFACE\.$", end=r"^INDEX\.$",
+      refs={"re": r"^(\d+)\. ", "kind": "h"})
+
+def _inaugurals(work):
+    for b in work.blocks:
+        if isinstance(b, Heading):
+            m = re.match(r"^(.*?),? ((?:First |Second |Third |Fourth )?Inaugural Address),? (?:[A-Z][a-z]+day,? )?(.*)$", b.text)
+            if m:
+                b.text = "%s, %s, %s" % m.groups()
+
+
+quirk("inaugural-addresses",
+      start=r"^George Washington First Inaugural", drop=[r"^END$", r"^\d\d?:\d\d [AP]\.M\."],
+      # The salutations are set as subheadings in the source.
+      demote=[r"(My )?([Ff]ellow[- ]?)?([Cc]itizens|[Cc]ountrymen).*"], hook=_inaugurals)
+
+quirk("jefferson-memoir-and-letters-1",
+      start=r"^PREFACE\.$", refs={"re": r"^LETTER ([IVXLC]+)\b", "kind": "h"})
+
+quirk("jefferson-memoir-and-letters-2",
+      start=r"^LETTER I\.", refs={"re": r"^LETTER ([IVXLC]+)\b", "kind": "h"})
+
+quirk("speeches-and-letters-of-lincoln",
+      start=r"^INTRODUCTION$", cut=[(r"^PUBLISHERS. NOTE$", r"^LINCOLN.S SPEECHES AND LETTERS$")],
+      drop_images=[r"illus26", r"illus00[12]"])
+
+quirk("personal-memoirs-of-grant",
+      start=r"^PREFACE\.$", drop_images=[r"titlepage", r"dedication"])
+
+quirk("roosevelt-autobiography",
+      start=r"^FOREWORD$", drop=[r"^THEODORE ROOSEVELT$"])
+
+
+MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August",
+          "September", "October", "November", "December"]
+
+
+def _lewis_clark(work):
+    """The journals have no divisions of their own: a header per month of
+    the dated entries gives the reader a way through them."""
+    out, month = [], None
+    for b in work.blocks:
+        if isinstance(b, Heading) and not re.match(r"(?i)the journals", plain(b.text)):
+            b = Para(b.text)
+        if isinstance(b, Heading):
+            continue
+        if isinstance(b, Para):
+            m = re.match(r"\[(\w[^\],]*), ([A-Z][a-z]+)\.? (\d{1,2})(?:st|nd|rd|th)?,? (\d{4})\]\s*", b.text)
+            if m:
+                key = (m.group(2), m.group(4))
+                order = (int(m.group(4)), MONTHS.index(m.group(2)) if m.group(2) in MONTHS else 0)
+                # Lewis's and Clark's entries for the same days sometimes follow
+                # each other out of order: a month gets its header once.
+                if month is None or order > month:
+                    month = order
+                    out.append(Heading("%s %s" % key, 2))
+                b.text = ITAL_ON + "%s, %s %s, %s" % m.groups() + ITAL_OFF + BR + b.text[m.end():]
+        out.append(b)
+    work.blocks = out
+
+
+quirk("journals-of-lewis-and-clark",
+      # The journals use a hyphen for a dash, and stars of their own.
+      text_subs=[(r"(?<=\w)-(?=[ \t]|\n[ \t]*\n|\n\[)", "--"), (r"(?<=[\w.,;])\*+", "")],
+      start=r"^\[Clark, May 14, 1804\]", hook=_lewis_clark, headings=[r"THE JOURNALS OF LEWIS AND CLARK"],
+      drop=[r"^PG Editor"])
+
+quirk("the-oregon-trail",
+      start=r"^CHAPTER I$")
+
+def _canyons(work):
+    """The HTML keeps the printed page's running heads (the book's title, the
+    chapter's title, page numbers) between the paragraphs, often splitting a
+    paragraph in two: the heads go and the halves are joined again."""
+    titles = {plain(b.text).strip().rstrip(".").upper() for b in work.blocks if isinstance(b, Heading)}
+    out = []
+    for b in work.blocks:
+        if isinstance(b, Para):
+            t = plain(b.text).strip()
+            bare = re.sub(r"^([IVXLC]+|\d+)\s+|\s+([IVXLC]+|\d+)$", "", t).rstrip(".").upper()
+            if bare in titles or bare in ("CANYONS OF THE COLORADO", "PAGE", "") or re.fullmatch(r"[IVXLC]+|\d+", t):
+                if not out or not isinstance(out[-1], Heading):
+                    continue
+            if out and isinstance(out[-1], Para) and re.match(r"[a-z]", t) and not re.search(r"[.!?:\u201d]$", plain(out[-1].text)):
+                if re.search(r"[a-z]-$", out[-1].text):
+                    out[-1].text = out[-1].text[:-1] + b.text  # a word broken across the page
+                else:
+                    out[-1].text += " " + b.text
+                continue
+        out.append(b)
+    work.blocks = out
+
+
+quirk("canyons-of-the-colorado",
+      start=r"^PREFACE\.$", end=BACK_MATTER, headings=[r"CHAPTER [IVXL]+\."], heading_follows=True,
+      hook=_canyons, html_subs=[(r"<i>\\</i>", "")])
+
+quirk("life-on-the-mississippi",
+      start=r"^THE .BODY OF THE NATION.$", drop_images=[r"^front2", r"^titlepage", r"^624\."])
+
+quirk("narrative-of-frederick-douglass",
+      start=r"^PREFACE$", drop=[r"^THE END$"], demote=[r"FREDERICK DOUGLASS\."])
+
+quirk("my-bondage-and-my-freedom",
+      start=r"^EDITOR.S PREFACE$", drop=[r"^\d+ \(return\)"])
+
+quirk("incidents-of-a-slave-girl",
+      start=r"^Preface By The Author$", cut=[(r"^Contents$", r"^Incidents$")],
+      headings=[r"[IVXL]+\. .{3,90}", r"Preface By The Author", r"Introduction By The Editor", r"Appendix"],
+      not_headings_re=[re.compile(r".*")])
+
+quirk("twelve-years-a-slave",
+      start=r"^EDITOR.S PREFACE\.$", end=r"^THE END$|^The transcriber made")
+
+quirk("uncle-toms-cabin",
+      start=r"^VOLUME I$")
+
+quirk("up-from-slavery",
+      start=r"^Preface$", demote=[r"UP FROM SLAVERY"])
+
+quirk("souls-of-black-folk",
+      start=r"^The Forethought$", drop=[r"^THE END$"],
+      refs={"re": r"^([IVX]+)[.:] ", "kind": "h"})
+
+quirk("walden-or-life-in-the-woods",
+      start=r"^Economy$", end=r"^ON THE DUTY OF CIVIL DISOBEDIENCE$")
+
+quirk("civil-disobedience",
+      start=r"^I heartily accept", after=_number_paragraphs)
+
+def _emerson(work):
+    """Each essay's motto (verses, a quotation and its source) stands before
+    the essay's heading in the source: it moves under the heading, without
+    the repeated essay title that opens it."""
+    blocks = work.blocks
+    out = []
+    for b in blocks:
+        if isinstance(b, Heading):
+            motto = []
+            while out and isinstance(out[-1], Para) and ("\x03" in out[-1].text or len(plain(out[-1].text)) < 150):
+                motto.insert(0, out.pop())
+            title = re.sub(r"^[IVX]+\.\s*", "", plain(b.text)).strip().rstrip(".").upper()
+            if motto:
+                first = motto[0].text.split("\x03")
+                if plain(first[0]).strip().rstrip(".").upper() == title:
+                    motto[0].text = "\x03".join(first[1:])
+                motto = [m for m in motto if plain(m.text).strip()]
+            out.append(b)
+            out.extend(motto)
+            continue
+        out.append(b)
+    work.blocks = out
+
+
+quirk("emerson-essays-first-series",
+      start=r"^HISTORY\. There is no great", hook=_emerson, drop=[r"^Next Volume$"],
+      refs={"re": r"^([IVX]+)\. ", "kind": "h"})
+
+quirk("how-the-other-half-lives",
+      start=r"^PREFACE\.$")
+
+quirk("twenty-years-at-hull-house",
+      # The e-text came from a web edition that framed every chapter with its own notices.
+      start=r'^"Preface\." by Jane Addams',
+      drop=[r"^\[Editor: ", r"^\[A Celebration of Women Writers\]", r"^This (book|chapter) has been put on-line",
+            r'^".*" by Jane Addams \(1860', r"^deHTML from", r"^For Project Gutenberg$"])
+
+quirk("symbolism-of-freemasonry",
+      start=r"^Preface\.?$", end=r"^Synoptical Index\.?$",
+      refs={"re": r"^([IVXL]+)\. ", "kind": "h"})
+
+quirk("mysteries-of-free-masonry",
+      start=r"^MORGAN.S EXPOSE", drop=[r"^\[THE END\.\]$"])
+
+quirk("the-builders",
+      start=r"^THE ANTEROOM$", end=r"^INDEX$")

@@ -1,0 +1,106 @@
+// Content lint: reads every built book file and counts the defects an edited
+// edition must not have. Prints every count; exits non-zero on any defect.
+// Usage: node lint.mjs <build>/assets/app/books
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { gunzipSync } from "node:zlib";
+
+// Works whose source has no divisions of its own: one header or none is right.
+const SINGLE_PIECES = new Set(["declaration-of-independence", "civil-disobedience"]);
+
+const CHECKS = {
+  residue: (t) => count(t, /gutenberg|^\s*(?:e-?text |html version )?(?:produced|prepared|transcribed) by|transcriber|\be-?text\b|this e-?book|distributed proofread|pgdp/gi),
+  bracketTags: (t) => count(t, /\[\s*(illustration|pg\.?\s*\d|page\s*\d|p\.\s*\d|footnote|sidenote|blank page)[^\]]*\]|\[\d{1,3}\]/gi),
+  straightQuotes: (t) => count(t, /["']/g),
+  doubleHyphens: (t) => count(t, /--/g),
+  strayEmphasisMarks: (t) => count(t, /[*_]/g),
+  midWordHyphenEnd: (t) => (/[A-Za-z]-$/.test(t.trim()) ? 1 : 0),
+};
+const SUPERSCRIPTS = "⁰¹²³⁴⁵⁶⁷⁸⁹";
+const SUP_RUN = new RegExp(`[${SUPERSCRIPTS}]+`, "g");
+
+function count(text, re) {
+  return (text.match(re) || []).length;
+}
+
+function plainText(html) {
+  return html
+    .replace(/<[^>]*>/g, " ")
+    .replace(/&quot;/g, '"').replace(/&#0*39;|&apos;/g, "'")
+    .replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&amp;/g, "&");
+}
+
+export function readBook(text) {
+  const open = text.indexOf("__tolvar_register_book(", text.indexOf("return;"));
+  const close = text.lastIndexOf(");})();");
+  const [key, entries, footnotes] = JSON.parse("[" + text.slice(open + 23, close) + "]");
+  return { key, entries, footnotes };
+}
+
+export function lintBook({ key, entries, footnotes }) {
+  const defects = Object.fromEntries(Object.keys(CHECKS).map((k) => [k, 0]));
+  Object.assign(defects, { emptyEntries: 0, longHeaders: 0, tooFewHeaders: 0, unresolvedNoteRefs: 0, unreferencedNotes: 0, duplicateReferences: 0 });
+  const labels = new Set();
+  const stats = { entries: entries.length, headers: 0, references: 0, footnotes: footnotes.length, images: 0 };
+  const referenced = new Set();
+  const scan = (html) => {
+    const text = plainText(html);
+    for (const [name, check] of Object.entries(CHECKS)) defects[name] += check(text);
+    for (const run of text.match(SUP_RUN) || []) {
+      referenced.add([...run].map((c) => SUPERSCRIPTS.indexOf(c)).join(""));
+    }
+    return text;
+  };
+  for (const e of entries) {
+    const text = scan(e.t);
+    const images = count(e.t, /<img\b/g);
+    stats.images += images;
+    if (!text.trim() && !images) defects.emptyEntries++;
+    if (e.st) {
+      stats.references++;
+      if (labels.has(e.st)) defects.duplicateReferences++;
+      labels.add(e.st);
+    }
+    if (e.sp === "HDR") {
+      stats.headers++;
+      if (text.trim().length > 200) defects.longHeaders++;
+    }
+  }
+  const notes = new Set();
+  for (const f of footnotes) {
+    scan(f.t);
+    notes.add(String(f.n));
+    if (!plainText(f.t).trim()) defects.emptyEntries++;
+  }
+  for (const n of referenced) if (!notes.has(n)) defects.unresolvedNoteRefs++;
+  for (const n of notes) if (!referenced.has(n)) defects.unreferencedNotes++;
+  if (stats.headers < 2 && !SINGLE_PIECES.has(key)) defects.tooFewHeaders++;
+  return { stats, defects };
+}
+
+function main(dir) {
+  const files = readdirSync(dir).filter((f) => f.endsWith(".js.gz")).sort();
+  const totals = { works: 0, entries: 0, headers: 0, references: 0, footnotes: 0, images: 0, storedBytes: 0, bytes: 0 };
+  const defectTotals = {};
+  for (const file of files) {
+    const stored = readFileSync(join(dir, file));
+    const text = gunzipSync(stored).toString("utf8");
+    const book = readBook(text);
+    const { stats, defects } = lintBook(book);
+    totals.works++;
+    totals.storedBytes += stored.length;
+    totals.bytes += Buffer.byteLength(text);
+    for (const [k, v] of Object.entries(stats)) totals[k] += v;
+    const bad = Object.entries(defects).filter(([, v]) => v);
+    for (const [k, v] of Object.entries(defects)) defectTotals[k] = (defectTotals[k] || 0) + v;
+    console.log(`${book.key.padEnd(36)} ${Object.entries(stats).map(([k, v]) => `${k} ${v}`).join(", ")}` +
+      (bad.length ? `  DEFECTS: ${bad.map(([k, v]) => `${k} ${v}`).join(", ")}` : ""));
+  }
+  console.log("totals: " + Object.entries(totals).map(([k, v]) => `${k} ${v}`).join(", "));
+  console.log("defects: " + Object.entries(defectTotals).map(([k, v]) => `${k} ${v}`).join(", "));
+  const failed = Object.values(defectTotals).some((v) => v) || files.length === 0;
+  if (files.length === 0) console.log("no book files in " + dir);
+  process.exit(failed ? 1 : 0);
+}
+
+if (process.argv[2]) main(process.argv[2]);
