@@ -47,8 +47,8 @@
     if (toggle) toggle.title = tip;
   };
 
-  function currentReference() {
-    var work = window.currentDialogue || window.__qxCurrent;
+  // The reference system of a work: its text record's (completed when it opened), else its kind's.
+  function referenceOf(work) {
     if (!work) return null;
     var text = window.TEXTS && TEXTS[work.key];
     return (text && text.reference) || Tolvar.kind(work.kind || (text && text.kind) || Tolvar.defaultKind).reference;
@@ -62,7 +62,7 @@
       });
       var result = kept.apply(this, arguments);
       guard(function () {
-        var ref = currentReference();
+        var ref = referenceOf(work);
         if (ref) Tolvar.applyReferenceLabels(ref);
       });
       return result;
@@ -73,7 +73,7 @@
     return function (mode) {
       var result = kept.apply(this, arguments);
       guard(function () {
-        var ref = currentReference();
+        var ref = referenceOf(window.currentDialogue || window.__qxCurrent);
         if (ref) Tolvar.applyReferenceLabels(ref);
       });
       return result;

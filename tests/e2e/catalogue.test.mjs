@@ -179,3 +179,32 @@ test('work kinds complete text records and label the reference jump', async () =
     author: ['Frederick Douglass', '']
   });
 });
+
+test('opening the verse work and the work with its own reference labels puts their words on the jump', async () => {
+  const probe = await lib.open('/');
+  const keys = await probe.evaluate(() => {
+    const books = JSON.parse(document.getElementById('tolvar-manifest').textContent).books;
+    return {
+      verse: books.find((b) => b.meta.kind === 'verse').meta.key,
+      own: books.find((b) => b.text.reference && b.text.reference.label).meta.key
+    };
+  });
+  const seen = {};
+  for (const [name, key] of Object.entries(keys)) {
+    const page = await lib.open('/#/read/' + encodeURIComponent(key));
+    await page.waitForSelector('#reader-content [data-entry-idx]');
+    await page.click('#search-toggle-btn');
+    await page.waitForFunction(() => document.getElementById('mode-stephanus').classList.contains('active'));
+    seen[name] = await page.evaluate((k) => ({
+      noSpeakerLabels: TEXTS[k].noSpeakerLabels,
+      placeholder: document.getElementById('stephanus-input').placeholder,
+      verb: document.getElementById('search-action-btn').textContent,
+      tip: document.getElementById('mode-stephanus').title
+    }), key);
+    assert.deepEqual(lib.errors(page), []);
+  }
+  assert.deepEqual(seen, {
+    verse: { noSpeakerLabels: true, placeholder: 'e.g. 245', verb: 'Go', tip: 'Jump to Line' },
+    own: { noSpeakerLabels: true, placeholder: 'e.g. 1', verb: 'Go', tip: 'Jump to Paragraph' }
+  });
+});
