@@ -42,7 +42,6 @@
     more.type = "button";
     more.className = "qx-era-more";
     more.setAttribute("data-era", name);
-    more.setAttribute("aria-label", "Show all " + chips.length + " authors of " + name);
     more.appendChild(span("m-n", "+" + (chips.length - VISIBLE)));
     more.appendChild(span("m-t", "All " + chips.length + " authors"));
     more.appendChild(span("m-s", name + " ›"));

@@ -107,7 +107,7 @@
     bar.appendChild(old);
 
     var search = el("button", "qx-tb2-search", { type: "button", "aria-label": "Search everything" });
-    search.innerHTML = MAGNIFIER + '<span class="qx-tb2-prompt">Search the library — try Walden, Lincoln or Common Sense</span><kbd>/</kbd>';
+    search.innerHTML = MAGNIFIER + '<span class="qx-tb2-prompt">Search everything</span><kbd aria-hidden="true">/</kbd>';
     search.addEventListener("click", openSearch);
     var logo = document.getElementById("lib-home-logo");
     if (logo && logo.parentNode === old) logo.after(search); else old.insertBefore(search, old.firstChild);
