@@ -4,12 +4,22 @@
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 CF_BUILD_DIR=${CF_BUILD_DIR:-build}
 
+# A package counts as present when Debian installed it or, for tools often
+# installed another way (Node.js from NodeSource brings its own npm, which
+# conflicts with Debian's), when its command is on the PATH.
+cf_has_package() {
+  case $1 in
+  nodejs) command -v node >/dev/null && return 0 ;;
+  npm | cmake) command -v "$1" >/dev/null && return 0 ;;
+  esac
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
 # Installs the Debian packages that are not installed yet (sudo when not root).
 cf_install_packages() {
   local missing=() package
   for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$package")
+    cf_has_package "$package" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
