@@ -137,25 +137,32 @@ void fold_into(std::u32string& out, char32_t c) {
     out += c;
 }
 
-// The entry's text as the client searches it: stripped, blanks collapsed and
-// trimmed, then folded one character at a time.
-std::u32string searched_text(const std::string& html) {
+// The entry's text as the client strips it for searching: tags out, blanks
+// collapsed, trimmed.
+std::u32string stripped_text(const std::string& html) {
   const std::u32string text = strip_tags(decode_utf8(html));
-  std::u32string folded;
-  folded.reserve(text.size());
+  std::u32string out;
+  out.reserve(text.size());
   bool blank = false;
-  bool started = false;
   for (char32_t c : text) {
     if (js_space(c)) {
       blank = true;
       continue;
     }
-    if (blank && started)
-      folded += U' ';
+    if (blank && !out.empty())
+      out += U' ';
     blank = false;
-    started = true;
-    fold_into(folded, c);
+    out += c;
   }
+  return out;
+}
+
+// Folded one character at a time, as the client maps hits back to the text.
+std::u32string folded_text(const std::u32string& stripped) {
+  std::u32string folded;
+  folded.reserve(stripped.size());
+  for (char32_t c : stripped)
+    fold_into(folded, c);
   return folded;
 }
 
@@ -179,9 +186,44 @@ std::string hex_bitmap(const std::vector<bool>& bits) {
   return hex;
 }
 
+std::string utf8(const std::u32string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text)
+    append_utf8(out, c);
+  return out;
+}
+
+// The stripped entries joined by line ends (stripped text holds none), and
+// the reference labels by entry index.
+PackedFile search_text_file(const Book& book, const std::vector<std::u32string>& stripped) {
+  std::string joined;
+  for (std::size_t i = 0; i < stripped.size(); ++i) {
+    if (i)
+      joined += '\n';
+    joined += utf8(stripped[i]);
+  }
+  std::string json = "{\"v\":1,\"n\":" + std::to_string(stripped.size()) + ",\"st\":{";
+  bool first = true;
+  for (std::size_t i = 0; i < book.entries.size(); ++i) {
+    if (book.entries[i].st.empty())
+      continue;
+    if (!first)
+      json += ',';
+    first = false;
+    append_json_string(json, std::to_string(i));
+    json += ':';
+    append_json_string(json, book.entries[i].st);
+  }
+  json += "},\"text\":";
+  append_json_string(json, joined);
+  json += '}';
+  return {"app/data/search/" + book.key + ".json", std::move(json)};
+}
+
 } // namespace
 
-PackedFile search_index_file(const std::vector<Book>& books) {
+std::vector<PackedFile> search_files(const std::vector<Book>& books) {
   std::vector<const Book*> texts;
   for (const Book& book : books) {
     // Inline reference labels are cut out whole by the client; rather than
@@ -192,16 +234,20 @@ PackedFile search_index_file(const std::vector<Book>& books) {
       texts.push_back(&book);
   }
 
+  std::vector<PackedFile> files;
   std::map<std::string, std::vector<bool>> grams;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     std::set<std::u32string> seen;
+    std::vector<std::u32string> stripped;
     for (const Entry& entry : texts[i]->entries) {
-      const std::u32string folded = searched_text(entry.t);
+      stripped.push_back(stripped_text(entry.t));
+      const std::u32string folded = folded_text(stripped.back());
       for (std::size_t k = 0; k + 3 <= folded.size(); ++k) {
         if (indexable(folded[k]) && indexable(folded[k + 1]) && indexable(folded[k + 2]))
           seen.insert(folded.substr(k, 3));
       }
     }
+    files.push_back(search_text_file(*texts[i], stripped));
     for (const std::u32string& gram : seen) {
       std::string key;
       for (char32_t c : gram)
@@ -212,7 +258,7 @@ PackedFile search_index_file(const std::vector<Book>& books) {
     }
   }
 
-  std::string json = "{\"v\":1,\"texts\":[";
+  std::string json = "{\"v\":1,\"search\":\"data/search/\",\"texts\":[";
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (i)
       json += ',';
@@ -229,5 +275,6 @@ PackedFile search_index_file(const std::vector<Book>& books) {
     append_json_string(json, hex_bitmap(bits));
   }
   json += "}}";
-  return {"app/data/qx-search-index.json", std::move(json)};
+  files.insert(files.begin(), PackedFile{"app/data/qx-search-index.json", std::move(json)});
+  return files;
 }

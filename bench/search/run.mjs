@@ -57,7 +57,12 @@ try {
   for (let run = 0; run < RUNS; run++) {
     // Fast path: cold, then warm repeats.
     let { context, page } = await freshPage(browser);
+    const fresh = run === 0 ? await heapMB(page) : 0;
     const first = await fastSearch(page);
+    if (run === 0) {
+      memory = { fresh, fast: await heapMB(page), kept: await page.evaluate(() => __qxFtsEngine.cacheSize()),
+        booksLoaded: await page.evaluate(() => DIALOGUES.filter((w) => TEXTS[w.key].entries).length) };
+    }
     cold.push(first.ms);
     count = first.n;
     for (let k = 0; k < WARM_REPEATS; k++) warm.push((await fastSearch(page)).ms);
@@ -74,15 +79,11 @@ try {
     refCold.push(ref.ms);
     for (let k = 0; k < 2; k++) refWarm.push(await page.evaluate((q) => { const t0 = performance.now(); __qxReferenceSearch(q, {}); return performance.now() - t0; }, QUERY));
     if (run === 0) {
-      const before = await heapMB(page);
-      const check = await page.evaluate(async (q) => {
+      memory.books = await heapMB(page);
+      same = await page.evaluate(async (q) => {
         const fast = (await __qxFtsRun.search(q, {})).results;
         return JSON.stringify(fast) === JSON.stringify(__qxReferenceSearch(q, {}));
       }, QUERY);
-      same = check;
-      const after = await heapMB(page);
-      const kept = await page.evaluate(() => __qxFtsEngine.cacheSize());
-      memory = { before, after, kept };
     }
     await context.close();
   }
@@ -91,9 +92,10 @@ try {
   console.log(`cold  fast ${ms(c).padStart(9)}   reference ${ms(rc).padStart(9)}   ratio ${(rc / c).toFixed(1)}x   target <= 2000 ms`);
   console.log(`warm  fast ${ms(w).padStart(9)}   reference ${ms(rw).padStart(9)}   ratio ${(rw / w).toFixed(1)}x   target <= 150 ms, >= 10x`);
   console.log(`same results as the reference: ${same}`);
-  console.log(`memory: JS heap with every book loaded ${memory.before.toFixed(0)} MB; with the kept folded texts ` +
-    `${memory.after.toFixed(0)} MB (+${(memory.after - memory.before).toFixed(0)} MB for ${memory.kept.texts} texts, ` +
-    `${(memory.kept.chars / 1e6).toFixed(1)} M characters)`);
+  console.log(`memory (JS heap after collection): fresh page ${memory.fresh.toFixed(0)} MB; after the first search ` +
+    `${memory.fast.toFixed(0)} MB (+${(memory.fast - memory.fresh).toFixed(0)} MB: ${memory.kept.texts} texts kept folded, ` +
+    `${(memory.kept.chars / 1e6).toFixed(1)} M characters with their stripped text; ${memory.booksLoaded} books loaded); ` +
+    `every book loaded, as the reference scan needs: ${memory.books.toFixed(0)} MB`);
 } finally {
   await browser.close();
   rmSync(userDir, { recursive: true, force: true });

@@ -11,42 +11,61 @@
   var CONTEXT_FOLD = /[\u03a3\p{M}]/u;
   var SEP = '\n'; // stripped text never holds one, and no term can match across it
 
-  var cache = new Map(); // text key -> {entries, folded, starts, hasGr}
+  // Per text key, the folded text built from the loaded entries and/or from the text's search file.
+  var fromEntries = new Map(), fromSearchText = new Map();
 
-  function foldedText(entries) {
-    var parts = new Array(entries.length), risky = false, hasGr = false;
+  function fold(parts) {
+    var joined = parts.join(SEP), risky = false;
+    if (CONTEXT_FOLD.test(joined)) {
+      risky = true;
+      joined = parts.map(function (p) { return CONTEXT_FOLD.test(p) ? core.foldMap(p).folded : core.ftsFold(p); }).join(SEP);
+    } else {
+      joined = joined.toLowerCase().normalize('NFD').replace(MARKS, '');
+    }
+    return { folded: joined, starts: startsOf(joined, parts.length), risky: risky };
+  }
+
+  // Where each part begins in text joined by SEP, plus one past the end.
+  function startsOf(joined, count) {
+    var starts = new Int32Array(count + 1), at = 0;
+    for (var n = 0; n < count; n++) {
+      starts[n] = at;
+      var next = joined.indexOf(SEP, at);
+      at = next === -1 ? joined.length + 1 : next + 1;
+    }
+    starts[count] = joined.length + 1;
+    return starts;
+  }
+
+  function prepared(textKey, entries) {
+    var c = fromEntries.get(textKey);
+    if (c && c.entries === entries) return c;
+    var parts = new Array(entries.length), hasGr = false;
     for (var i = 0; i < entries.length; i++) {
       var e = entries[i];
       parts[i] = typeof e.t === 'string' && e.t ? core.stripEntry(e.t) : '';
       if (typeof e.gr === 'string' && e.gr) hasGr = true;
     }
-    var joined = parts.join(SEP);
-    if (CONTEXT_FOLD.test(joined)) {
-      risky = true;
-      for (var k = 0; k < parts.length; k++) {
-        parts[k] = CONTEXT_FOLD.test(parts[k]) ? core.foldMap(parts[k]).folded : core.ftsFold(parts[k]);
-      }
-      joined = parts.join(SEP);
-    } else {
-      joined = joined.toLowerCase().normalize('NFD').replace(MARKS, '');
-    }
-    var starts = new Int32Array(entries.length + 1);
-    var at = 0;
-    for (var n = 0; n < entries.length; n++) {
-      starts[n] = at;
-      var next = joined.indexOf(SEP, at);
-      at = next === -1 ? joined.length + 1 : next + 1;
-    }
-    starts[entries.length] = joined.length + 1;
-    return { folded: joined, starts: starts, hasGr: hasGr, risky: risky };
+    c = fold(parts);
+    c.entries = entries;
+    c.hasGr = hasGr;
+    c.stripped = function (i) { return core.stripEntry(entries[i].t); };
+    c.label = function (i) { return entries[i].st; };
+    fromEntries.set(textKey, c);
+    return c;
   }
 
-  function prepared(textKey, entries) {
-    var c = cache.get(textKey);
-    if (c && c.entries === entries) return c;
-    c = foldedText(entries);
-    c.entries = entries;
-    cache.set(textKey, c);
+  // A search file: {v: 1, n: entry count, st: {index: label}, text: stripped entries joined by line ends}.
+  function preparedSearchText(textKey, data) {
+    if (!data || data.v !== 1 || typeof data.text !== 'string' || typeof data.n !== 'number') return null;
+    var parts = data.text.split(SEP);
+    if (parts.length !== Math.max(data.n, 1)) return null;
+    var c = fold(parts);
+    var plainStarts = startsOf(data.text, parts.length), text = data.text, labels = data.st || {};
+    c.hasGr = false;
+    c.stripped = function (i) { return text.slice(plainStarts[i], plainStarts[i + 1] - 1); };
+    c.label = function (i) { return labels[i]; };
+    fromSearchText.set(textKey, c);
     return c;
   }
 
@@ -102,7 +121,7 @@
     return best.term;
   }
 
-  function entryResult(ctx, entry, lang, snippet) {
+  function entryResult(ctx, label, lang, snippet) {
     var work = ctx.work;
     return {
       key: work.key,
@@ -112,7 +131,7 @@
       title: work.en,
       author: ctx.author,
       color: work.color || '#a87800',
-      ref: entry.st != null && entry.st !== '' && entry.st !== '—' ? entry.st : null,
+      ref: label != null && label !== '' && label !== '—' ? label : null,
       isTitle: false,
       snippet: snippet
     };
@@ -138,17 +157,13 @@
       for (var k = 0; k < cands.length; k++) {
         if (!allowed(cands[k][1], opts.lang)) continue;
         var snip = core.matchCandidate(cands[k][0], terms, opts.wholeWords);
-        if (snip != null) { out.push(entryResult(ctx, e, cands[k][1], snip)); break; }
+        if (snip != null) { out.push(entryResult(ctx, e.st, cands[k][1], snip)); break; }
       }
     }
     return out;
   }
 
-  // Results of one text, at most `cap`, in entry order.
-  function scanText(entries, terms, opts, cap, ctx) {
-    if (cap <= 0 || !entries || !entries.length) return [];
-    var c = prepared(ctx.textKey, entries);
-    if (c.hasGr) return scanSlow(entries, terms, opts, cap, ctx);
+  function scanFolded(c, terms, opts, cap, ctx) {
     var lang = candidateLangs(ctx.textKey);
     if (!allowed(lang, opts.lang)) return [];
     var picked = Array.from(candidatesFor(c, leadTerm(terms))).sort(function (a, b) { return a - b; });
@@ -159,10 +174,35 @@
       var all = true;
       for (var k = 0; k < terms.length && all; k++) all = core.findTerm(text, terms[k], opts.wholeWords) !== -1;
       if (!all) continue;
-      var snip = core.matchCandidate(entries[i].t, terms, opts.wholeWords);
-      if (snip != null) out.push(entryResult(ctx, entries[i], lang, snip));
+      var snip = core.matchStripped(c.stripped(i), terms, opts.wholeWords);
+      if (snip != null) out.push(entryResult(ctx, c.label(i), lang, snip));
     }
     return out;
+  }
+
+  // Results of one loaded text, at most `cap`, in entry order.
+  function scanText(entries, terms, opts, cap, ctx) {
+    if (cap <= 0 || !entries || !entries.length) return [];
+    var c = prepared(ctx.textKey, entries);
+    if (c.hasGr) return scanSlow(entries, terms, opts, cap, ctx);
+    return scanFolded(c, terms, opts, cap, ctx);
+  }
+
+  // The same from the text's search file, without its book; false when no usable file was prepared.
+  function scanSearchText(terms, opts, cap, ctx) {
+    var c = fromSearchText.get(ctx.textKey);
+    if (!c) return false;
+    return cap <= 0 ? [] : scanFolded(c, terms, opts, cap, ctx);
+  }
+
+  function hasSearchText(textKey) { return fromSearchText.has(textKey); }
+
+  function loadSearchText(textKey, base) {
+    if (fromSearchText.has(textKey)) return Promise.resolve(true);
+    return Promise.resolve()
+      .then(function () { return root.__qxGet(base + encodeURIComponent(textKey) + '.json', 'text'); })
+      .then(function (text) { return !!preparedSearchText(textKey, JSON.parse(text)); })
+      .catch(function () { return false; });
   }
 
   /* ---- the prefilter index: three-character sequences -> bitmap of the texts holding them ---- */
@@ -198,7 +238,10 @@
       var digit = hex.length - 1 - (i >> 2);
       return digit >= 0 && (parseInt(hex[digit], 16) >> (i & 3) & 1) === 1;
     }
+    var searchBase = typeof data.search === 'string' && /^data\/[a-z0-9/_-]*$/.test(data.search) ? data.search : null;
     return {
+      // The search file of an indexed text, or null.
+      searchBase: function (textKey) { return searchBase && slot.has(textKey) ? searchBase : null; },
       // False only when the text surely holds no entry matching every term.
       mayMatch: function (textKey, terms) {
         if (!slot.has(textKey)) return true;
@@ -234,14 +277,19 @@
   root.__qxFtsEngine = {
     scanText: scanText,
     scanSlow: scanSlow,
+    scanSearchText: scanSearchText,
+    hasSearchText: hasSearchText,
+    loadSearchText: loadSearchText,
+    preparedSearchText: preparedSearchText,
     makeIndex: makeIndex,
     loadIndex: loadIndex,
     gramsOf: gramsOf,
     cacheSize: function () {
-      var chars = 0;
-      cache.forEach(function (c) { chars += c.folded.length; });
-      return { texts: cache.size, chars: chars };
+      var chars = 0, texts = 0;
+      [fromEntries, fromSearchText].forEach(function (m) { m.forEach(function (c) { texts++; chars += c.folded.length; }); });
+      fromSearchText.forEach(function (c) { chars += c.folded.length; });
+      return { texts: texts, chars: chars };
     },
-    clearCache: function () { cache.clear(); indexPromise = null; }
+    clearCache: function () { fromEntries.clear(); fromSearchText.clear(); indexPromise = null; }
   };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -42,7 +42,7 @@
     panel.innerHTML =
       '<div class="ft-head"><h2 class="ft-title">Search the Library</h2>' +
       '<button type="button" class="ft-close" aria-label="Close search">×</button></div>' +
-      '<div class="ft-field"><span class="ft-mag" aria-hidden="true">⌕</span>' +
+      '<div class="ft-field"><span class="ft-mag" aria-hidden="true"><svg viewBox="0 0 24 24" width="18" height="18"><circle cx="10.5" cy="10.5" r="6.5" fill="none" stroke="currentColor" stroke-width="2"/><path d="M15.5 15.5L21 21" stroke="currentColor" stroke-width="2" stroke-linecap="round"/></svg></span>' +
       '<input id="qx-fts2-input" type="search" placeholder="words, or &quot;an exact phrase&quot;…" aria-label="Search every passage" autocomplete="off" spellcheck="false" enterkeyhint="search">' +
       '<button type="button" id="qx-fts2-go">Search</button></div>' +
       '<div id="qx-fts2-opts" class="ft-chips"></div>' +

@@ -61,6 +61,13 @@
     });
   }
 
+  function withinTime(promise, ms) {
+    return new Promise(function (resolve) {
+      var timer = setTimeout(function () { resolve(false); }, ms);
+      promise.then(function (v) { clearTimeout(timer); resolve(v); }, function () { clearTimeout(timer); resolve(false); });
+    });
+  }
+
   function titleMatches(works, terms) {
     var out = [];
     for (var i = 0; i < works.length && out.length < MAX_TITLES; i++) {
@@ -96,14 +103,25 @@
         var texts = textsOf(work).filter(function (t) { return !index || index.mayMatch(t.key, terms); });
         var chain = Promise.resolve();
         texts.forEach(function (text) {
-          chain = chain.then(function () {
-            if (stale()) return;
+          var ctx = { work: work, author: ctxBase.author, textKey: text.key, trans: text.trans };
+          var cap = function () { return Math.min(PER_TEXT, MAX_TOTAL - results.length); };
+          var add = function (found) { for (var k = 0; k < found.length; k++) results.push(found[k]); };
+          var fromBook = function () {
             return loadWithin(text.key, LOAD_WAIT_MS).then(function () {
               if (stale() || !isLoaded(text.key) || results.length >= MAX_TOTAL) return;
-              var ctx = { work: work, author: ctxBase.author, textKey: text.key, trans: text.trans };
-              var found = engine.scanText(window.TEXTS[text.key].entries, terms, scanOpts,
-                Math.min(PER_TEXT, MAX_TOTAL - results.length), ctx);
-              for (var k = 0; k < found.length; k++) results.push(found[k]);
+              add(engine.scanText(window.TEXTS[text.key].entries, terms, scanOpts, cap(), ctx));
+            });
+          };
+          chain = chain.then(function () {
+            if (stale()) return;
+            // A book already in memory is scanned as it is; otherwise its search file (text without
+            // pictures) stands in for it, and the book itself is loaded only when that file is missing.
+            var base = index && index.searchBase(text.key);
+            if (!base || (isLoaded(text.key) && !engine.hasSearchText(text.key))) return fromBook();
+            return withinTime(engine.loadSearchText(text.key, base), LOAD_WAIT_MS).then(function (ready) {
+              if (stale() || results.length >= MAX_TOTAL) return;
+              var found = ready && engine.scanSearchText(terms, scanOpts, cap(), ctx);
+              if (found) add(found); else return fromBook();
             });
           });
         });

@@ -300,7 +300,6 @@
 
   var closeButton = document.getElementById('qx-omni-close');
   if (closeButton) closeButton.addEventListener('click', function () { api.onCloseButton(); });
-  dialog.addEventListener('click', function (ev) { if (ev.target === dialog) close(); });
 
   /* ---- opening gestures ---- */
 

@@ -226,7 +226,10 @@
 
   // The whole test for one candidate text: null when a term is missing, else its snippet.
   function matchCandidate(html, terms, wholeWords) {
-    var stripped = stripEntry(html);
+    return matchStripped(stripEntry(html), terms, wholeWords);
+  }
+
+  function matchStripped(stripped, terms, wholeWords) {
     var fm = foldMap(stripped);
     var hits = [];
     for (var i = 0; i < terms.length; i++) {
@@ -252,6 +255,7 @@
     findTerm: findTerm,
     snippet: snippet,
     matchCandidate: matchCandidate,
+    matchStripped: matchStripped,
     isWordChar: isWordChar
   };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -83,7 +83,7 @@ test('snippets keep 70 characters before and 150 after the first hit, hits merge
   assert.equal(core.matchCandidate('<x>', core.parseQuery('zz'), false), null);
 });
 
-test('the fast scan returns what the entry-by-entry scan returns', () => {
+test('the fast scan, from entries or from a search file, returns what the entry-by-entry scan returns', () => {
   const entries = [
     { sp: 'HDR', t: 'CHAPTER Σ ONE' },
     { sp: 'N', t: 'The pursuit of <i>Happiness</i>, and Liberty.', st: 'IV' },
@@ -96,10 +96,17 @@ test('the fast scan returns what the entry-by-entry scan returns', () => {
   const ctx = { work: { key: 'sample-work', en: 'Sample', color: '#123456' }, author: 'A. Writer', textKey: 'sample-work', trans: '' };
   const queries = ['pursuit happiness', '"pursuit of happiness"', 'ete', 'cafe', 'free*', 'war', 'οδος', 'σ one',
     '"one line"', 'odos', 'nothing here', 'liberty iv'];
+  const st = {};
+  entries.forEach((e, i) => { if (e.st) st[i] = e.st; });
+  const searchFile = { v: 1, n: entries.length, st, text: entries.map((e) => core.stripEntry(e.t)).join('\n') };
+  assert.ok(engine.preparedSearchText('sample-work', searchFile));
+  assert.equal(engine.preparedSearchText('other', { ...searchFile, n: 3 }), null, 'a file whose entry count disagrees is refused');
   for (const q of queries) {
     for (const wholeWords of [false, true]) {
       const terms = core.parseQuery(q), opts = { lang: '', wholeWords };
-      assert.deepEqual(engine.scanText(entries, terms, opts, 6, ctx), engine.scanSlow(entries, terms, opts, 6, ctx), `${q} ww=${wholeWords}`);
+      const slow = engine.scanSlow(entries, terms, opts, 6, ctx);
+      assert.deepEqual(engine.scanText(entries, terms, opts, 6, ctx), slow, `${q} ww=${wholeWords}`);
+      assert.deepEqual(engine.scanSearchText(terms, opts, 6, ctx), slow, `${q} ww=${wholeWords}, from the search file`);
     }
   }
   const war = engine.scanText(entries, core.parseQuery('war'), { lang: '', wholeWords: true }, 6, ctx);

@@ -1,0 +1,145 @@
+// Full-text search in the real browser: the fast scan returns exactly the reference scan's result lists over the
+// whole collection, and the panel behaves as users see it. One page serves every test, so the books load once.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { useLibrary, REPO } from './harness.mjs';
+
+const lib = useLibrary();
+const REFERENCE = readFileSync(path.join(REPO, 'tests/e2e/search-reference.js'), 'utf8');
+
+let shared = null;
+async function page() {
+  if (shared) return shared.page;
+  const context = await lib.browser.newContext({ baseURL: lib.baseURL, viewport: { width: 1280, height: 860 } });
+  const p = await context.newPage();
+  await p.goto('/');
+  await lib.waitForBoot(p);
+  await p.addScriptTag({ content: REFERENCE });
+  shared = { context, page: p };
+  return p;
+}
+after(async () => { if (shared) await shared.context.close(); });
+
+// Runs a query through the panel and waits for its final status line.
+async function panelSearch(p, query) {
+  await p.evaluate((q) => qxOpenDeepSearch(q), query);
+  await p.waitForFunction(() => !__qxFts2Panel.state.running && /across|No matches|Type at least/.test(document.getElementById('qx-fts2-status').textContent), null, { timeout: 240000 });
+  return p.evaluate(() => ({
+    status: document.getElementById('qx-fts2-status').textContent,
+    groups: [...document.querySelectorAll('#qx-fts2-results .ft-group')].map((g) => g.textContent),
+    marks: [...document.querySelectorAll('#qx-fts2-results .ft-result:not(.ft-work) .ft-snip')].map((s) => [...s.querySelectorAll('mark')].map((m) => m.textContent)),
+    results: __qxFts2Panel.state.results.length
+  }));
+}
+
+test('the fast scan gives exactly the reference results over the whole collection', { timeout: 600000 }, async () => {
+  const p = await page();
+  const cases = [
+    ['liberty union constitution', {}],
+    ['pursuit of happiness', {}],
+    ['"pursuit of happiness"', {}],
+    ['free*', {}],
+    ['free*', { wholeWords: true }],
+    ['war', {}],
+    ['war', { wholeWords: true }],
+    ['"war"', { wholeWords: true }],
+    ['zuni', {}],
+    ['Zuñi', {}],
+    ['crèvecœur', {}],
+    ['mississippi pilot', { scope: 'life-on-the-mississippi' }],
+    ['the', {}],
+    ['"we the people" union', { lang: 'en' }],
+    ['liberty', { lang: 'grc' }],
+    ['th*ght', { wholeWords: true }],
+    ['xyzzyplugh', {}]
+  ];
+  // First with nothing loaded: the works' search files stand in for the books, which stay unloaded.
+  const fromSearchFiles = await p.evaluate(async (list) => {
+    const out = [];
+    for (const [q, o] of list) out.push(JSON.stringify((await __qxFtsRun.search(q, o)).results));
+    return { out, booksLoaded: DIALOGUES.filter((w) => TEXTS[w.key].entries).length };
+  }, cases);
+  assert.equal(fromSearchFiles.booksLoaded, 0);
+  const loaded = await p.evaluate(async () => {
+    for (const w of DIALOGUES) await loadBook(w.key);
+    return DIALOGUES.filter((w) => TEXTS[w.key].entries && TEXTS[w.key].entries.length).length;
+  });
+  assert.equal(loaded, 53);
+  for (const [i, [query, opts]] of cases.entries()) {
+    const out = await p.evaluate(async ([q, o, early]) => {
+      const ref = JSON.stringify(__qxReferenceSearch(q, o));
+      const fromBooks = JSON.stringify((await __qxFtsRun.search(q, { ...o, index: false })).results);
+      return { n: JSON.parse(ref).length, same: early === ref, sameUnindexed: fromBooks === ref };
+    }, [query, opts, fromSearchFiles.out[i]]);
+    assert.ok(out.same && out.sameUnindexed, `${query} ${JSON.stringify(opts)}: ${JSON.stringify(out)}`);
+    if (query !== 'xyzzyplugh' && opts.lang !== 'grc') assert.ok(out.n > 0, `${query} finds something`);
+  }
+  const mississippi = await p.evaluate(async () => {
+    const matching = TEXTS['life-on-the-mississippi'].entries.filter((e) => /mississippi/i.test(e.t) && /pilot/i.test(e.t)).length;
+    const results = (await __qxFtsRun.search('mississippi pilot', { scope: 'life-on-the-mississippi' })).results.length;
+    return { matching, results };
+  });
+  assert.ok(mississippi.matching >= 20, `${mississippi.matching} matching entries`);
+  assert.equal(mississippi.results, 6, 'six results per text');
+});
+
+test('words anywhere, or an exact phrase in quotes', { timeout: 300000 }, async () => {
+  const p = await page();
+  const loose = await panelSearch(p, 'pursuit of happiness');
+  const exact = await panelSearch(p, '"pursuit of happiness"');
+  assert.match(exact.status, /^\d+ match(es)? across \d+ works?\.$/);
+  assert.ok(exact.marks.length > 0 && exact.marks.length < loose.marks.length, `${exact.marks.length} < ${loose.marks.length}`);
+  for (const marks of exact.marks) assert.ok(marks.some((m) => /^pursuit\s+of\s+happiness$/i.test(m)), JSON.stringify(marks));
+  assert.ok(loose.marks.some((marks) => !marks.some((m) => /pursuit of happiness/i.test(m))), 'unquoted words need not be together');
+  await lib.screenshots(p, 'search-fulltext-results');
+});
+
+test('whole words keep free* off carefree, and the language chips drop title results', { timeout: 300000 }, async () => {
+  const p = await page();
+  await panelSearch(p, 'free*');
+  await p.click('#qx-fts2-opts [data-opt="ww"]');
+  await p.waitForFunction(() => !__qxFts2Panel.state.running && /across/.test(document.getElementById('qx-fts2-status').textContent));
+  const before = await p.$$eval('#qx-fts2-results .ft-snip mark', (ms) => ms.map((m) => (m.previousSibling ? m.previousSibling.textContent.slice(-1) : '') + '|' + m.textContent));
+  assert.ok(before.length > 0);
+  for (const m of before) assert.match(m, /^[^a-z0-9]?\|free\S*$/i);
+  await p.click('#qx-fts2-opts [data-opt="ww"]');
+
+  const titled = await panelSearch(p, 'walden');
+  assert.equal(titled.groups[0], 'Matching works');
+  await p.click('#qx-fts2-opts [data-opt="lang"][data-v="en"]');
+  await p.waitForFunction(() => !__qxFts2Panel.state.running && /across/.test(document.getElementById('qx-fts2-status').textContent));
+  assert.ok(!(await p.$$eval('#qx-fts2-results .ft-group', (g) => g.map((x) => x.textContent))).includes('Matching works'));
+  await p.click('#qx-fts2-opts [data-opt="lang"][data-v=""]');
+});
+
+test('a new query stops the running one', { timeout: 300000 }, async () => {
+  const p = await page();
+  await p.evaluate(() => { __qxFts2Panel.run('liberty'); __qxFts2Panel.run('happiness'); });
+  await p.waitForFunction(() => !__qxFts2Panel.state.running && /across/.test(document.getElementById('qx-fts2-status').textContent));
+  const shown = await p.evaluate(async () => ({
+    results: JSON.stringify(__qxFts2Panel.state.results),
+    expected: JSON.stringify((await __qxFtsRun.search('happiness', {})).results),
+    input: __qxFts2Panel.state.lastQuery
+  }));
+  assert.equal(shown.input, 'happiness');
+  assert.equal(shown.results, shown.expected);
+});
+
+test('opening a result lands on its words in the reader', { timeout: 300000 }, async () => {
+  const p = await page();
+  await panelSearch(p, 'declaration independence');
+  const chosen = await p.$eval('#qx-fts2-results .ft-result:not(.ft-work)', (b) => b.getAttribute('data-key'));
+  await p.click('#qx-fts2-results .ft-result:not(.ft-work)');
+  await p.waitForSelector('#reader-view.open');
+  await p.waitForSelector('#reader-content mark.text-match.current', { timeout: 10000 });
+  const landed = await p.evaluate(() => ({
+    key: currentDialogue.key,
+    mark: document.querySelector('#reader-content mark.text-match.current').textContent.toLowerCase(),
+    bar: document.getElementById('stephanus-search-bar').style.display,
+    mode: searchMode,
+    active: document.body.classList.contains('qx-fts2-active')
+  }));
+  assert.deepEqual(landed, { key: chosen, mark: 'independence', bar: 'flex', mode: 'text', active: false });
+});
