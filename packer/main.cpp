@@ -78,7 +78,8 @@ int main(int argc, char **argv) {
       files.push_back({"app/books/" + book.key + ".js", book_file_text(book)});
     // Files derived from the whole collection (an index over all books, say)
     // each come from one function in a file of their own, added here.
-    files.push_back(search_index_file(books));
+    for (PackedFile& file : search_files(books))
+      files.push_back(std::move(file));
 
     write_packed_tree(options.out, files);
     return 0;
