@@ -159,7 +159,6 @@ struct HttpListener::State {
 HttpListener::HttpListener(std::unique_ptr<State> state)
     : state_(std::move(state)) {}
 HttpListener::~HttpListener() = default;
-HttpListener::HttpListener(HttpListener &&) noexcept = default;
 
 std::unique_ptr<HttpListener> HttpListener::open(unsigned short port,
                                                  std::string &error) {

@@ -10,7 +10,6 @@
 class HttpListener {
 public:
   ~HttpListener();
-  HttpListener(HttpListener &&) noexcept;
 
   // Opens 127.0.0.1:`port`. On failure, the system's reason in `error`.
   static std::unique_ptr<HttpListener> open(unsigned short port,
