@@ -25,7 +25,7 @@ LastActivity last_activity{0};
 
 } // namespace
 
-int main() {
+int main() try {
 #ifdef SIGPIPE
   // A closed standard output must not end the server when the serving line
   // is written to it; sockets are written without the signal anyway.
@@ -65,5 +65,8 @@ int main() {
 
   listener->serve(handler);
   // Connection threads may still run: end without tearing anything down.
+  std::_Exit(0);
+} catch (...) {
+  // Out of memory or threads: every way out of the launcher ends with 0.
   std::_Exit(0);
 }
