@@ -148,7 +148,10 @@
       guard(function () {
         var content = document.getElementById("reader-content");
         var rec = work && typeof TEXTS !== "undefined" && TEXTS ? TEXTS[work.key] : null;
-        if (content) content.setAttribute("data-kind", (work && work.kind) || (rec && rec.kind) || "dialogue");
+        if (!content) return;
+        content.setAttribute("data-kind", (work && work.kind) || (rec && rec.kind) || "dialogue");
+        // The reading area scrolls, so keyboard users must be able to reach it even when a text has no links.
+        if (!content.hasAttribute("tabindex")) content.setAttribute("tabindex", "0");
       });
       return kept.apply(this, arguments);
     };

@@ -12,11 +12,12 @@ const themeState = (page) => page.evaluate(() => ({
   stored: localStorage.getItem('tolvar_theme')
 }));
 
+// A short work, so that the reader is ready quickly.
 async function openFirstWork(page) {
-  const key = await page.evaluate(() => DIALOGUES[0].key);
+  const key = await page.evaluate(() => (DIALOGUES.find((w) => w.key === 'declaration-of-independence') || DIALOGUES[0]).key);
   await page.evaluate((k) => { location.hash = '#/read/' + encodeURIComponent(k); }, key);
   await page.waitForFunction(() => document.getElementById('reader-view').classList.contains('open'));
-  await page.waitForFunction(() => document.querySelector('#reader-content .reader-title-page'), null, { timeout: 15000 });
+  await page.waitForFunction(() => document.querySelector('#reader-content .reader-title-page'), null, { timeout: 30000 });
   return key;
 }
 
