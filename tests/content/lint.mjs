@@ -3,6 +3,7 @@
 // Usage: node lint.mjs <build>/assets/app/books
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
+import { pathToFileURL } from "node:url";
 import { gunzipSync } from "node:zlib";
 
 // Works whose source has no divisions of its own: one header or none is right.
@@ -103,4 +104,4 @@ function main(dir) {
   process.exit(failed ? 1 : 0);
 }
 
-if (process.argv[2]) main(process.argv[2]);
+if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) main(process.argv[2]);

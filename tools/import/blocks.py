@@ -59,6 +59,9 @@ def tidy_inline(text):
     text = re.sub(r"\x02\x01", "", text)
     text = re.sub(r" +", " ", text)
     text = re.sub(r"\s*(\x04[^\x05]*\x05)", r"\1", text)
+    # A note reference just after italics goes inside them, so the emphasis
+    # still closes where it should in Markdown.
+    text = re.sub(r"\x02((?:\x04[^\x05]*\x05)+)", "\\1\x02", text)
     text = re.sub(r"^[ \x03]+|[ \x03]+$", "", text)
     text = re.sub(r"\x03{2,}", "\x03", text)
     return text

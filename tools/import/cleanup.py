@@ -81,6 +81,9 @@ def title_case(text):
             out.append(w)
             continue
         pre, core, post = m.groups()
+        if any(c.islower() for c in core):
+            out.append(w)  # already set in upper and lower case
+            continue
         bare = core.strip(".")
         if ROMAN.match(bare) and (len(bare) > 1 or bare in ("I",)) and bare.upper() == bare and bare not in ("MIX", "DID", "MID", "CIVIL", "LIVID", "VIM", "DIM", "MILD", "CIVIC", "LID", "MILL", "ILL", "DILL", "MIXED"):
             out.append(w)
@@ -99,7 +102,7 @@ def title_case(text):
 
 def _shouting(text):
     letters = [c for c in plain(text) if c.isalpha()]
-    return len(letters) > 3 and all(not c.islower() for c in letters)
+    return len(letters) > 3 and sum(1 for c in letters if c.isupper()) >= 0.6 * len(letters)
 
 
 def headings(work, quirks):
@@ -136,6 +139,8 @@ def headings(work, quirks):
             if not re.search(r"(?i)\b(st|mr|mrs|dr|esq|jr|sr|co|no|etc|[A-Z])\.$", b.text.rstrip()):
                 b.text = re.sub(r"[.:,;]$", "", b.text.rstrip())
             b.text = b.text.replace("\x03", " ")
+        if isinstance(b, Heading) and len(plain(b.text)) > 200:
+            b = Para(b.text, b.st)
         out.append(b)
         i += 1
     work.blocks = out
@@ -157,7 +162,7 @@ def headings(work, quirks):
                         break
 
 
-NOTE_MARK = re.compile(r"^\s*(\*{1,4}|\u2020|\u2021)\s*")
+NOTE_MARK = re.compile(r"^\s*\[?\s*(\*\(\d+\)|\*{1,4}|\u2020|\u2021)\s*")
 
 
 def asterisk_notes(work, quirks):
@@ -171,6 +176,7 @@ def asterisk_notes(work, quirks):
             continue
         # Literal asterisks used for emphasis: *word* is italics.
         b.text = re.sub(r"(?<![\w*])\*(?=\w)([^*\x03]{1,80}?)(?<=[\w.!?,])\*(?![\w*])", "\x01\\1\x02", b.text)
+        b.text = re.sub(r"(?<![\w_])_(?=\w)([^_\x03]{1,80}?)(?<=[\w.!?,])_(?![\w_])", "\x01\\1\x02", b.text)
         m = NOTE_MARK.match(plain(b.text))
         if not m or re.fullmatch(r"[\s*]+", plain(b.text)):
             continue
@@ -179,9 +185,7 @@ def asterisk_notes(work, quirks):
                         else re.escape(mark))
         for j in range(i - 1, max(-1, i - 60), -1):
             prev = blocks[j]
-            if isinstance(prev, Heading):
-                break
-            if not isinstance(prev, Para) or j in drop:
+            if not isinstance(prev, (Para, Heading)) or j in drop:
                 continue
             found = list(rx.finditer(prev.text))
             if found:
@@ -189,8 +193,13 @@ def asterisk_notes(work, quirks):
                 nid = "ast%d" % counter
                 last = found[-1]
                 prev.text = prev.text[:last.start()] + "\x04" + nid + "\x05" + prev.text[last.end():]
-                work.notes[nid] = tidy_inline(NOTE_MARK.sub("", b.text, count=1).replace("\x03", " "))
+                note = tidy_inline(NOTE_MARK.sub("", b.text, count=1).replace("\x03", " "))
+                if plain(b.text).lstrip().startswith("[") and note.endswith("]"):
+                    note = note[:-1].rstrip()
+                work.notes[nid] = note
                 drop.add(i)
+                break
+            if isinstance(prev, Heading):
                 break
     out = []
     for i, b in enumerate(blocks):
@@ -201,6 +210,8 @@ def asterisk_notes(work, quirks):
         if isinstance(b, (Para, Heading)):
             # Inline rows of stars mark an omission.
             b.text = re.sub(r"\s*(?:\*\s*){3,}", " \u2026 ", b.text)
+            # Marks left over are printers' signs with nothing to point to.
+            b.text = re.sub(r"\s?\*+(\(\d+\))?", quirks.get("leftover_star", ""), b.text)
             b.text = tidy_inline(b.text)
         out.append(b)
     work.blocks = out

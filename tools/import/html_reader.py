@@ -70,9 +70,14 @@ class Reader:
                 continue  # a note's link back to its reference
                 continue
             block = self._note_block(target)
+            if block is not None and not self._visible_text(block).strip():
+                # An empty anchor paragraph; the note is the element after it.
+                sibs = [c for c in block.parent.children if isinstance(c, dom.Node)]
+                k = sibs.index(block)
+                block = sibs[k + 1] if k + 1 < len(sibs) else None
             if block is None or block is self._note_block(a):
                 continue
-            text = block.text().strip()
+            text = self._visible_text(block).strip()
             if len(text) > 6000 or any(x.tag in HEADINGS for x in block.iter()):
                 continue  # a section the contents link to, not a note
             lab = m.group(1)
@@ -89,6 +94,16 @@ class Reader:
                 return True
             n = n.parent
         return False
+
+    def _visible_text(self, n):
+        """Text as the reader sees it: without page numbers and other skipped parts."""
+        out = []
+        for c in n.children:
+            if isinstance(c, str):
+                out.append(c)
+            elif not self.skipped(c):
+                out.append(self._visible_text(c))
+        return "".join(out)
 
     def _in_note_container(self, n):
         p = n.parent
@@ -246,7 +261,12 @@ class Reader:
         text = BR.join(paras)
         # The note's own label ("[12]", "*", "12.") opens it; the number is ours now.
         text = re.sub(r"^(\x01|\x02)*[\[(]?\s*" + re.escape(lab) + r"\s*[\])]?\.?(\x02)?\s*", "", text, count=1)
-        return tidy_inline(text)
+        # Links back to the reference ("↑", "[Back]", "(return)") mean nothing in a popup.
+        text = re.sub(r"\s*(\u2191|\[\s*(back|return)\s*\]|\(\s*return\s*\))\s*", " ", text, flags=re.I)
+        text = tidy_inline(text)
+        if text.startswith("[") and text.endswith("]") and "[" not in text[1:-1]:
+            text = text[1:-1].strip()
+        return text
 
     # --- figures ---------------------------------------------------------
     def figure(self, n):

@@ -36,7 +36,9 @@ quirk("ojibwe-indian-fairy-book",
       start=r"^PREFACE\.$", drop=[r"^THE END\.?$"], refs={"re": r"^([IVXL]+)\.\s", "kind": "h"})
 
 quirk("lenape-and-their-legends",
-      start=r"^PREFACE\.$", end=r"^INDEX OF SUBJECTS\.?$")
+      start=r"^PREFACE\.$", end=r"^INDEX OF AUTHORS\.?$",
+      # Cross-references name notes by their printed number, which the renumbering keeps.
+      html_subs=[(r"Footnote \[(\d+)\]", r"note \1")])
 
 quirk("old-indian-legends",
       start=r"^IKTOMI AND THE DUCKS$")
@@ -106,7 +108,7 @@ def _declaration(work):
     for n, img in enumerate(pages, 1):
         img.alt = "Jefferson\u2019s draft of the Declaration, page %d of %d" % (n, len(pages))
     tail = [Heading("Jefferson\u2019s Handwritten Draft", 2)] + pages
-    work.blocks = [Heading("The Declaration of Independence", 1)] + blocks[start + 1:end] + tail
+    work.blocks = blocks[start + 1:end] + tail
 
 
 quirk("declaration-of-independence", hook=_declaration, keep_images=[r"^dec\dth"])
@@ -121,7 +123,7 @@ def _constitution(work):
             article = m.group(1).upper()
             b = Heading("Article " + article, 2, article)
         elif isinstance(b, Heading):
-            b = Heading("The Constitution of the United States of America", 1)
+            continue  # the document's title, which the title page already gives
         else:
             m = re.match(r"Section\.? (\d+)\.?", t)
             if m and article:
@@ -172,6 +174,8 @@ quirk("autobiography-of-franklin",
 
 quirk("adams-familiar-letters",
       start=r"^PREFACE\.$", end=r"^INDEX\.$",
+      # A stray copy of the next paragraph's note marker, without a link.
+      html_subs=[(r"better humor\.\[129\]", "better humor.")],
       refs={"re": r"^(\d+)\. ", "kind": "h"})
 
 def _inaugurals(work):
@@ -188,10 +192,10 @@ quirk("inaugural-addresses",
       demote=[r"(My )?([Ff]ellow[- ]?)?([Cc]itizens|[Cc]ountrymen).*"], hook=_inaugurals)
 
 quirk("jefferson-memoir-and-letters-1",
-      start=r"^PREFACE\.$", refs={"re": r"^LETTER ([IVXLC]+)\b", "kind": "h"})
+      start=r"^PREFACE\.$", refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"})
 
 quirk("jefferson-memoir-and-letters-2",
-      start=r"^LETTER I\.", refs={"re": r"^LETTER ([IVXLC]+)\b", "kind": "h"})
+      start=r"^LETTER I\.", refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"})
 
 quirk("speeches-and-letters-of-lincoln",
       start=r"^INTRODUCTION$", cut=[(r"^PUBLISHERS. NOTE$", r"^LINCOLN.S SPEECHES AND LETTERS$")],

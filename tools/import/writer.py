@@ -21,7 +21,18 @@ def escape_line_start(line):
     return line
 
 
+def _flanking(text):
+    """Markdown only closes emphasis after punctuation when a space or more
+    punctuation follows: such punctuation moves outside the italics."""
+    sup = "\u00b9\u00b2\u00b3\u2070-\u2079"
+    text = re.sub(r"([^\w\s\x01\x02\x03" + sup + r"])\x02(?=[\w" + sup + r"])", "\x02\\1", text)
+    text = re.sub(r"(?<=\w)\x01([^\w\s\x01\x02\x03])", "\\1\x01", text)
+    return text
+
+
 def inline(text, numbers):
+    text = re.sub("\x02((?:\x04[^\x05]*\x05)+)", "\\1\x02", text)
+    text = _flanking(text)
     text = NOTE_RE.sub(lambda m: "\x06" + numbers[m.group(1)] + "\x07" if m.group(1) in numbers else "", text)
     text = escape(text)
     text = text.replace(ITAL_ON, "*").replace(ITAL_OFF, "*")
