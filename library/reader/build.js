@@ -56,10 +56,14 @@
     for (var i = 0; i < entries.length; i++) {
       var e = entries[i] || {};
       if (e.sp === "HDR") {
+        // A reference on a header ("{#4}" before "Federalist No. 4") gets an empty in-line marker at the start of
+        // the header text, so jumps, anchors and bookmarks find it; the header already shows the number.
+        var headerLabel = validLabel(e.st);
         out.push('<div class="section-header-block" data-section-idx="' + headerIdx + '" data-entry-idx="' + i +
-          '"><div class="section-header-text">' + (e.t || "") + "</div></div>");
+          '"><div class="section-header-text">' +
+          (headerLabel ? '<span class="header-st" data-st="' + esc(e.st) + '"></span>' : "") + (e.t || "") + "</div></div>");
         headerIdx++;
-        lastLabel = "";
+        lastLabel = headerLabel ? e.st : "";
         continue;
       }
       var showLabel = validLabel(e.st) && e.st !== lastLabel;

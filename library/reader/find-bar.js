@@ -130,8 +130,9 @@ var searchMode = "stephanus";
     if (!target) { message("Not found in this text"); return; }
     __qxJumpTo(target, col, 60);
     message("→ " + target.getAttribute("data-st"));
-    target.classList.add("st-highlight");
-    setTimeout(function () { target.classList.remove("st-highlight"); }, 1800);
+    var lit = target.closest(".section-header-block") || target;
+    lit.classList.add("st-highlight");
+    setTimeout(function () { lit.classList.remove("st-highlight"); }, 1800);
   };
 
   window.stephanusInputChanged = function () {

@@ -72,6 +72,7 @@ var qxPendingAnchor = null;
   }
 
   function highlight(el) {
+    el = el.closest(".section-header-block") || el;
     el.classList.add("st-highlight");
     setTimeout(function () { el.classList.remove("st-highlight"); }, 1800);
   }

@@ -24,7 +24,7 @@ export function fixtureEntries() {
   e[AT.twelve] = { sp: 'N', t: filler(AT.twelve), st: '12' };
   e[AT.liberty] = { sp: 'N', t: 'Liberty, LIBERTY and libérty, said three voices.' };
   e[AT.many] = { sp: 'N', t: Array.from({ length: 30 }, () => 'echo').join(' ') };
-  e[AT.header3] = { sp: 'HDR', t: 'Book Three' };
+  e[AT.header3] = { sp: 'HDR', t: 'Book Three', st: 'XL' }; // a reference carried by a header
   return e;
 }
 

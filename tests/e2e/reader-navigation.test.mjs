@@ -54,6 +54,7 @@ test('find bar: reference jump, find across italics, Enter cycling, section chip
     ['iv', '→ IV', AT.firstIV],
     ['xx', '→ XX', AT.xx], // the exact XX wins over the earlier XXI
     ['x', '→ XXI', AT.xxi],
+    ['xl', '→ XL', AT.header3],
     ['zz', 'Not found in this text', null]
   ];
   for (const [query, message, idx] of jumps) {
