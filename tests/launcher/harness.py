@@ -39,7 +39,8 @@ class Opener:
         self.log = os.path.join(self.dir, "opened")
         script = os.path.join(self.dir, "xdg-open")
         with open(script, "w") as f:
-            f.write('#!/bin/sh\nprintf "%s\\n" "$*" >> "$CF_OPENED_LOG"\n')
+            f.write('#!/bin/sh\nls -l /proc/$$/fd >> "$CF_OPENED_LOG.fds" 2>&1\n'
+                    'printf "%s\\n" "$*" >> "$CF_OPENED_LOG"\n')
         os.chmod(script, 0o755)
         self.env = dict(os.environ, CF_OPENED_LOG=self.log,
                         PATH=self.dir + os.pathsep + os.environ["PATH"])
@@ -48,6 +49,15 @@ class Opener:
         try:
             with open(self.log) as f:
                 return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def inherited_sockets(self):
+        """Sockets the opener was started with: a browser that lives on
+        with them would keep the port after the launcher ends."""
+        try:
+            with open(self.log + ".fds") as f:
+                return [line for line in f if "socket:" in line]
         except FileNotFoundError:
             return []
 

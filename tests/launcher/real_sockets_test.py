@@ -39,6 +39,7 @@ def serving_and_second_start(executable):
         status, headers, body = harness.wait_serving()
         expect((status, body) == (200, b"Calimere Fennick"), "ping answers the name")
         expect(opener.wait_for(1) == [harness.BASE_URL], "browser opened on the base URL")
+        expect(opener.inherited_sockets() == [], "the browser inherits no socket")
 
         code, out, err, took = run_to_end(executable, opener)
         expect((code, out, err) == (0, "", ""), "second start: status 0, silent")
