@@ -59,7 +59,8 @@
         // A reference on a header ("{#4}" before "Federalist No. 4") gets an empty in-line marker at the start of
         // the header text, so jumps, anchors and bookmarks find it; the header already shows the number.
         var headerLabel = validLabel(e.st);
-        out.push('<div class="section-header-block" data-section-idx="' + headerIdx + '" data-entry-idx="' + i +
+        var run = entries[i + 1] && entries[i + 1].sp === "HDR" ? " qx-hdr-run" : "";
+        out.push('<div class="section-header-block' + run + '" data-section-idx="' + headerIdx + '" data-entry-idx="' + i +
           '"><div class="section-header-text">' +
           (headerLabel ? '<span class="header-st" data-st="' + esc(e.st) + '"></span>' : "") + (e.t || "") + "</div></div>");
         headerIdx++;
@@ -71,8 +72,11 @@
       var ref = e.ref != null ? ' data-ref="' + esc(String(e.ref).replace(/"/g, "")) + '"' : "";
       var body = linkifyFootnotes(e.t || "");
       if (e.sp === "N" || text.noSpeakerLabels) {
-        var empty = !e.t && !e.gr;
-        out.push('<div class="narrative-block' + (empty ? " qx-void" : "") + '" data-entry-idx="' + i + '"' + ref + ">" +
+        // Classes for verse lines and pictures let the styles set them apart without costly :has() matching.
+        var cls = !e.t && !e.gr ? " qx-void" : "";
+        if (body.indexOf("<br") >= 0) cls += " qx-lines";
+        if (body.indexOf("qx-fig") >= 0 || body.indexOf("qx-figure") >= 0) cls += " qx-pic";
+        out.push('<div class="narrative-block' + cls + '" data-entry-idx="' + i + '"' + ref + ">" +
           (showLabel ? marker(e.st) : "") + '<span class="narrative-text">' + body + "</span></div>");
       } else {
         out.push('<div class="dialogue-block speaker-' + esc(e.sp) + '" data-entry-idx="' + i + '"' + ref + ">" +

@@ -115,3 +115,29 @@ test('a missing book shows the error view, and Retry loads it once the file is t
   await page.waitForSelector('#reader-content [data-entry-idx]');
   assert.equal(await page.locator('.book-error').count(), 0);
 });
+
+test('on a touch screen a swipe right closes the reader only past its threshold', async () => {
+  const context = await lib.browser.newContext({ baseURL: lib.baseURL, viewport: { width: 400, height: 860 }, hasTouch: true });
+  try {
+    const page = await context.newPage();
+    await serveBooks(page, { [WORK]: { entries: fixtureEntries() } });
+    await page.goto('/');
+    await lib.waitForBoot(page);
+    await openWork(page, WORK);
+    const cdp = await context.newCDPSession(page);
+    const swipe = async (dx, dy) => {
+      const touch = (x, y) => [{ x, y, id: 1 }];
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: touch(150, 400) });
+      for (let i = 1; i <= 8; i++) {
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: touch(150 + (dx * i) / 8, 400 + (dy * i) / 8) });
+      }
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await settle(400);
+      return page.evaluate(() => document.getElementById('reader-view').classList.contains('open'));
+    };
+    assert.equal(await swipe(100, 20), true); // less than 0.32 × 400 = 128 and less than 130
+    assert.equal(await swipe(140, 0), false);
+  } finally {
+    await context.close();
+  }
+});
