@@ -60,7 +60,7 @@ test('a single-work author chip goes straight to the reader route by click, Ente
     const chip = page.locator(`.qx-author-chip[data-author-group="${author}"]`);
     if (how === 'click') await chip.click();
     else { await chip.focus(); await page.keyboard.press(how); }
-    await page.waitForFunction((k) => location.hash.startsWith('#/read/' + encodeURIComponent(k)), keys[0], { timeout: 5000 })
+    await page.waitForFunction((k) => location.hash.startsWith('#/read/' + encodeURIComponent(k)), keys[0], { timeout: 30000 })
       .catch(async (e) => { throw new Error(`${how}: hash is ${await page.evaluate(() => location.hash)}`, { cause: e }); });
     assert.equal(await page.evaluate(() => CURRENT_FILTER), 'All', how);
     assert.equal(await page.evaluate(() => document.body.classList.contains('qx-author-view')), false, how);

@@ -70,6 +70,18 @@ test('stored themes apply before the first paint; unknown names become light', a
   assert.equal((await themeState(page)).theme, 'light');
 });
 
+test('without local storage the home starts light and the theme still changes for the page', async () => {
+  const page = await lib.newPage({ storage: 'blocked' });
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  assert.equal(await page.evaluate(() => document.documentElement.getAttribute('data-theme')), 'light');
+  assert.ok(await page.evaluate(() => document.querySelectorAll('#grid .qx-author-chip').length > 10));
+  await page.click('#lib-theme-btn');
+  await page.click('#lib-theme-btn');
+  assert.equal(await page.evaluate(() => document.documentElement.getAttribute('data-theme')), 'dark');
+  assert.deepEqual(lib.errors(page), []);
+});
+
 test('the settings panel marks the defaults, applies Relaxed spacing at once, and keeps it across a reload', async () => {
   const page = await lib.open('/');
   await openFirstWork(page);
