@@ -6,8 +6,7 @@
   var root = document.documentElement;
   root.classList.add("qx-tb2-on");
 
-  var PACKAGED = window.QX_BUILD === "app" || location.protocol === "file:" ||
-    /^(localhost|127\.0\.0\.1|\[::1\])$/.test(location.hostname);
+  var PACKAGED = typeof window.__qxPackaged === "function" ? __qxPackaged() : window.QX_BUILD === "app";
   if (!PACKAGED) root.classList.add("qx-tb2-web");
 
   var MAGNIFIER = '<svg viewBox="0 0 24 24" width="18" height="18" aria-hidden="true" fill="none" stroke="currentColor" stroke-width="1.8" stroke-linecap="round"><circle cx="11" cy="11" r="6.5"/><path d="M16 16l4.5 4.5"/></svg>';
