@@ -100,3 +100,26 @@ test('the #author/ start link opens that author view and leaves the address clea
   await stranger.click('#lib-home-logo');
   assert.equal(await stranger.evaluate(() => CURRENT_FILTER), 'All');
 });
+
+test('an edge swipe closes the detail sheet; a slow or short one does not', async () => {
+  const page = await lib.open('/', { width: 400 });
+  const swipe = (fromX, toX, ms) => page.evaluate(async ({ fromX, toX, ms }) => {
+    const touch = (x) => new Touch({ identifier: 1, target: document.body, clientX: x, clientY: 400 });
+    window.dispatchEvent(new TouchEvent('touchstart', { touches: [touch(fromX)], changedTouches: [touch(fromX)] }));
+    await new Promise((r) => setTimeout(r, ms));
+    window.dispatchEvent(new TouchEvent('touchend', { touches: [], changedTouches: [touch(toX)] }));
+    return document.getElementById('book-detail').classList.contains('open');
+  }, { fromX, toX, ms });
+  const cases = [
+    // from x, to x, duration, still open afterwards
+    [10, 80, 700, true],
+    [10, 50, 100, true],
+    [60, 200, 100, true],
+    [395, 320, 100, false],
+    [10, 80, 100, false]
+  ];
+  for (const [fromX, toX, ms, open] of cases) {
+    await page.evaluate(() => openDetail(DIALOGUES[0]));
+    assert.equal(await swipe(fromX, toX, ms), open, `${fromX} -> ${toX} in ${ms} ms`);
+  }
+});
