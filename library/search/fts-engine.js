@@ -14,13 +14,16 @@
   // Per text key, the folded text built from the loaded entries and/or from the text's search file.
   var fromEntries = new Map(), fromSearchText = new Map();
 
+  function foldRun(run) { return run.normalize('NFD').replace(MARKS, ''); }
+
   function fold(parts) {
     var joined = parts.join(SEP), risky = false;
     if (CONTEXT_FOLD.test(joined)) {
       risky = true;
       joined = parts.map(function (p) { return CONTEXT_FOLD.test(p) ? core.foldMap(p).folded : core.ftsFold(p); }).join(SEP);
     } else {
-      joined = joined.toLowerCase().normalize('NFD').replace(MARKS, '');
+      // Decomposing only the runs outside ASCII gives the same text (ASCII never reorders with marks) far faster.
+      joined = joined.toLowerCase().replace(/[^\x00-\x7f]+/g, foldRun);
     }
     return { folded: joined, starts: startsOf(joined, parts.length), risky: risky };
   }

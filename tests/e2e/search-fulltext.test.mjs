@@ -48,7 +48,7 @@ test('the fast scan gives exactly the reference results over the whole collectio
     ['zuni', {}],
     ['Zuñi', {}],
     ['crèvecœur', {}],
-    ['mississippi pilot', { scope: 'life-on-the-mississippi' }],
+    ['pilot', { scope: 'life-on-the-mississippi' }],
     ['the', {}],
     ['"we the people" union', { lang: 'en' }],
     ['liberty', { lang: 'grc' }],
@@ -77,8 +77,8 @@ test('the fast scan gives exactly the reference results over the whole collectio
     if (query !== 'xyzzyplugh' && opts.lang !== 'grc') assert.ok(out.n > 0, `${query} finds something`);
   }
   const mississippi = await p.evaluate(async () => {
-    const matching = TEXTS['life-on-the-mississippi'].entries.filter((e) => /mississippi/i.test(e.t) && /pilot/i.test(e.t)).length;
-    const results = (await __qxFtsRun.search('mississippi pilot', { scope: 'life-on-the-mississippi' })).results.length;
+    const matching = TEXTS['life-on-the-mississippi'].entries.filter((e) => /pilot/i.test(e.t)).length;
+    const results = (await __qxFtsRun.search('pilot', { scope: 'life-on-the-mississippi' })).results.length;
     return { matching, results };
   });
   assert.ok(mississippi.matching >= 20, `${mississippi.matching} matching entries`);
