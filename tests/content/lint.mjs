@@ -26,7 +26,8 @@ function count(text, re) {
 
 function plainText(html) {
   return html
-    .replace(/<[^>]*>/g, " ")
+    .replace(/<br>/g, " ")
+    .replace(/<[^>]*>/g, "")
     .replace(/&quot;/g, '"').replace(/&#0*39;|&apos;/g, "'")
     .replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&amp;/g, "&");
 }

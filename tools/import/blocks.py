@@ -53,9 +53,11 @@ def tidy_inline(text):
     text = re.sub(r" *\x03 *", "\x03", text)
     # Whitespace belongs outside the italics, so that the Markdown emphasis closes where it should.
     for _ in range(3):
-        text = re.sub(r"\x01([ \x03]+)", "\\1\x01", text)
-        text = re.sub(r"([ \x03]+)\x02", "\x02\\1", text)
+        text = re.sub(r"\x01([ \x03\u2003]+)", "\\1\x01", text)
+        text = re.sub(r"([ \x03\u2003]+)\x02", "\x02\\1", text)
     text = re.sub(r"\x01\x02", "", text)
+    # Italics around punctuation alone (an italic semicolon) are not emphasis.
+    text = re.sub("\x01([^\\w\x01\x02\x04\x05]*)\x02", "\\1", text)
     text = re.sub(r"\x02\x01", "", text)
     text = re.sub(r" +", " ", text)
     text = re.sub(r"\s*(\x04[^\x05]*\x05)", r"\1", text)

@@ -162,13 +162,20 @@ def headings(work, quirks):
                         break
 
 
-NOTE_MARK = re.compile(r"^\s*\[?\s*(\*\(\d+\)|\*{1,4}|\u2020|\u2021)\s*")
+NOTE_MARK = re.compile(r"^\s*\[?\s*(\*\(\d+\)|\*{1,4}|\u2020|\u2021|[\u00b9\u00b2\u00b3\u2070\u2074-\u2079]+)\s*")
 
 
 def asterisk_notes(work, quirks):
     """Notes printed as paragraphs opening with "*" (or "†") after the
     paragraph that carries the same mark: they become real footnotes."""
-    blocks = work.blocks
+    blocks = []
+    for b in work.blocks:
+        # Several notes printed in one block, a line each.
+        if isinstance(b, Para) and NOTE_MARK.match(plain(b.text)) and re.search("\x03\\s*\\[?\\s*(\\*|\u2020|\u2021)", b.text):
+            for part in re.split("\x03(?=\\s*\\[?\\s*(?:\\*|\u2020|\u2021))", b.text):
+                blocks.append(Para(part, b.st))
+        else:
+            blocks.append(b)
     drop = set()
     counter = 0
     for i, b in enumerate(blocks):
@@ -215,3 +222,6 @@ def asterisk_notes(work, quirks):
             b.text = tidy_inline(b.text)
         out.append(b)
     work.blocks = out
+    for k, v in work.notes.items():
+        v = re.sub(r"\s*(?:\*\s*){3,}", " \u2026 ", v)
+        work.notes[k] = tidy_inline(re.sub(r"\s?\*+(\(\d+\))?", "", v))

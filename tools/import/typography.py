@@ -90,6 +90,8 @@ def quotes(s):
 
 def dashes(s):
     s = s.replace("``", "\u201c").replace("''", "\u201d")
+    # A blank left for a word the writer did not know.
+    s = re.sub(r"_{2,}", "\u2014\u2014", s)
     s = re.sub(r"-{4,}|\u2014{2,}", "\u2014\u2014", s)
     s = re.sub(r" ?---? ?", "\u2014", s)
     s = re.sub(r" ?\u2014 ?", "\u2014", s)

@@ -3,6 +3,7 @@ import re
 
 from amendments import AMENDMENTS
 from blocks import ITAL_OFF, ITAL_ON, BR, Heading, Image, Para, plain
+from cleanup import title_case
 from quirks import quirk
 
 BACK_MATTER = r"^(INDEX|Index|GENERAL INDEX|INDEX OF SUBJECTS|INDEX TO PART)\.?$"
@@ -238,7 +239,8 @@ def _lewis_clark(work):
 
 quirk("journals-of-lewis-and-clark",
       # The journals use a hyphen for a dash, and stars of their own.
-      text_subs=[(r"(?<=\w)-(?=[ \t]|\n[ \t]*\n|\n\[)", "--"), (r"(?<=[\w.,;])\*+", "")],
+      text_subs=[(r"(?<=\w)-(?=[ \t]|\n[ \t]*\n|\n\[)", "--"), (r"(?<=[\w.,;])\*+", ""),
+                 (r",_(?=\w)", ", "), (r"_+", "____")],
       start=r"^\[Clark, May 14, 1804\]", hook=_lewis_clark, headings=[r"THE JOURNALS OF LEWIS AND CLARK"],
       drop=[r"^PG Editor"])
 
@@ -252,24 +254,39 @@ def _canyons(work):
     titles = {plain(b.text).strip().rstrip(".").upper() for b in work.blocks if isinstance(b, Heading)}
     out = []
     for b in work.blocks:
+        if isinstance(b, Para) and out and isinstance(out[-1], Image):
+            t = plain(b.text).strip()
+            letters = [c for c in t if c.isalpha()]
+            head = re.sub(r"^([IVXLC]+|\d+)\s+|\s+([IVXLC]+|\d+)$", "", t).rstrip(".").upper()
+            if (t and len(t) < 160 and sum(c.isupper() for c in letters) > 0.7 * len(letters)
+                    and head not in titles and head not in ("CANYONS OF THE COLORADO", "PAGE")):
+                out[-1].alt = title_case(t.rstrip("."))  # the plate's caption, set below it
+                continue
         if isinstance(b, Para):
             t = plain(b.text).strip()
             bare = re.sub(r"^([IVXLC]+|\d+)\s+|\s+([IVXLC]+|\d+)$", "", t).rstrip(".").upper()
             if bare in titles or bare in ("CANYONS OF THE COLORADO", "PAGE", "") or re.fullmatch(r"[IVXLC]+|\d+", t):
                 if not out or not isinstance(out[-1], Heading):
                     continue
-            if out and isinstance(out[-1], Para) and re.match(r"[a-z]", t) and not re.search(r"[.!?:\u201d]$", plain(out[-1].text)):
-                if re.search(r"[a-z]-$", out[-1].text):
-                    out[-1].text = out[-1].text[:-1] + b.text  # a word broken across the page
+            k = len(out) - 1
+            while k >= 0 and isinstance(out[k], Image):
+                k -= 1  # a plate printed between the two halves
+            if k >= 0 and isinstance(out[k], Para) and re.match(r"[a-z]", t) and not re.search(r"[.!?:\u201d]$", plain(out[k].text)):
+                if re.search(r"[a-z]-$", out[k].text):
+                    out[k].text = out[k].text[:-1] + b.text  # a word broken across the page
                 else:
-                    out[-1].text += " " + b.text
+                    out[k].text += " " + b.text
                 continue
+        if isinstance(b, Para) and out and isinstance(out[-1], Heading) and re.search(r"\b(the|of|and|to|from)$", plain(out[-1].text), re.I) and len(plain(b.text)) < 80:
+            out[-1].text += " " + b.text  # a chapter title set on two lines
+            continue
         out.append(b)
     work.blocks = out
 
 
 quirk("canyons-of-the-colorado",
       start=r"^PREFACE\.$", end=BACK_MATTER, headings=[r"CHAPTER [IVXL]+\."], heading_follows=True,
+      cut=[(r"^CONTENTS\.$", r"^CHAPTER I\.$")],
       hook=_canyons, html_subs=[(r"<i>\\</i>", "")])
 
 quirk("life-on-the-mississippi",
