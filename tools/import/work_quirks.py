@@ -265,7 +265,8 @@ def _canyons(work):
         if isinstance(b, Para):
             t = plain(b.text).strip()
             bare = re.sub(r"^([IVXLC]+|\d+)\s+|\s+([IVXLC]+|\d+)$", "", t).rstrip(".").upper()
-            if bare in titles or bare in ("CANYONS OF THE COLORADO", "PAGE", "") or re.fullmatch(r"[IVXLC]+|\d+", t):
+            shout = len(t) < 90 and not re.search(r"[a-z]", t)
+            if bare in titles or bare in ("CANYONS OF THE COLORADO", "PAGE", "") or re.fullmatch(r"[IVXLC]+|\d+", t) or shout:
                 if not out or not isinstance(out[-1], Heading):
                     continue
             k = len(out) - 1
