@@ -75,7 +75,7 @@ quirk("day-of-doom",
       number_paras=r"([IVXLC]+)\.")
 
 quirk("rowlandson-captivity-narrative",
-      start=r"^The sovereignty and goodness of GOD")
+      start=r"^On the tenth of February 1675")
 
 quirk("wonders-of-the-invisible-world",
       start=r"^INTRODUCTION\.$", end=r"^THE END\.$",
