@@ -179,9 +179,9 @@ WORKS = {
         "abroad and she kept the farm and the family at Braintree: the Revolution seen from "
         "inside a marriage, with war, smallpox and politics in every post."),
     "inaugural-addresses": (
-        "English text (1789–2001)", "Inaugurals",
-        "Every president's inaugural address from George Washington in 1789 to George W. Bush in "
-        "2001: two centuries of the nation explaining itself at the moment power changes hands, "
+        "English text (1789–2013)", "Inaugurals",
+        "Every president's inaugural address from George Washington in 1789 to Barack Obama in "
+        "2013: more than two centuries of the nation explaining itself as power changes hands, "
         "including Lincoln's second and Franklin Roosevelt's first."),
     "jefferson-memoir-and-letters-1": (
         "English text, edited by Thomas Jefferson Randolph (1829)", "Randolph",
