@@ -65,6 +65,40 @@ CHAPTER_LABEL = re.compile(r"(?i)(chapter|letter|book|part|section|remove|canto|
 SMALL_WORDS = {"a", "an", "and", "as", "at", "but", "by", "for", "from", "in", "into", "nor", "of", "on",
                "or", "over", "the", "to", "upon", "with", "via", "vs", "o", "de", "du", "la", "le", "von"}
 ROMAN = re.compile(r"(?i)^[ivxlcdm]+$")
+KEEP_CAPS = {"MS", "MSS", "USA", "US", "NB", "OK"}
+# Capitalised in a title-cased source, but a careful edition sets them in lower case.
+LOWER_IN_TITLES = {"a", "an", "and", "as", "at", "but", "by", "for", "from", "in", "nor", "of", "on", "or",
+                   "the", "to"}
+
+
+def polish_heading(text, capitalise=False):
+    """Capitals kept from the source (a word or two of a half-cased heading)
+    become title case; articles, conjunctions and short prepositions that a
+    title-cased source capitalised go to lower case, except where a title or
+    subtitle begins or at the end."""
+    text = title_case(text)
+    words = re.split(r"( +|\u2014)", text)
+    prev = ""
+    for k, w in enumerate(words):
+        if not w.strip() or w == "\u2014":
+            if w == "\u2014":
+                prev = w
+            continue
+        if capitalise and prev and re.fullmatch(r"[\x01\x02]*[a-z]{2,}[,;]?[\x01\x02]*", w) and w.strip("\x01\x02,;") not in SMALL_WORDS:
+            words[k] = re.sub(r"[a-z]", lambda c: c.group(0).upper(), w, count=1)
+        m = re.fullmatch(r"([\x01\x02]*)([A-Z][a-z]*)([\x01\x02]*)", w)
+        is_last = not any(x.strip() and x != "\u2014" for x in words[k + 1:])
+        if (m and prev and m.group(2).lower() in LOWER_IN_TITLES and not is_last
+                and not re.search(r"[:.?!\u2014(\u201c\u2018\x01]$", prev.rstrip("\x02\u201d\u2019\"'"))):
+            words[k] = m.group(1) + m.group(2).lower() + m.group(3)
+        prev = w
+    text = "".join(words)
+    text = re.sub(r",(?=\d{4}\b)", ", ", text)  # "August 25,1775"
+    text = re.sub(r"^Letter, ", "Letter ", text)
+    text = re.sub(r"\b(No\. \d+)\. (?=[A-Z])", r"\1: ", text)  # "Federalist No. 1: General Introduction"
+    text = re.sub(r"^((?:Letter|Chapter|Section|Book|Part|Volume|Article|§)\.? [IVXLCDM]+),(?=\u2014)", r"\1.", text)
+    text = re.sub(r"^((?:Letter|Chapter|Section|Book|Part|Volume|Article|§)\.? [IVXLCDM]+|[IVXLCDM]+)\.$", r"\1", text)
+    return text
 
 
 def title_case(text):
@@ -85,6 +119,12 @@ def title_case(text):
             out.append(w)  # already set in upper and lower case
             continue
         bare = core.strip(".")
+        if re.fullmatch(r"([A-Z]\.)+[A-Z]?", core) or bare in KEEP_CAPS:
+            out.append(w)  # initials and abbreviations (U.S., MS.) stay in capitals
+            continue
+        if len(bare) == 1 and (i == len(words) - 1 or post or core.endswith(".")):
+            out.append(w)  # a letter used as a label: Note A, Appendix B
+            continue
         if ROMAN.match(bare) and (len(bare) > 1 or bare in ("I",)) and bare.upper() == bare and bare not in ("MIX", "DID", "MID", "CIVIL", "LIVID", "VIM", "DIM", "MILD", "CIVIC", "LID", "MILL", "ILL", "DILL", "MIXED"):
             out.append(w)
             continue
@@ -98,6 +138,18 @@ def title_case(text):
         cased = re.sub(r"^Mc([a-z])", lambda mm: "Mc" + mm.group(1).upper(), cased)
         out.append(pre + cased + post)
     return re.sub(r" ?\u2014 ?", "\u2014", " ".join(out))
+
+
+def _is_reference(b, quirks):
+    """A heading that opens a numbered division (Letter I, Amendment I) is
+    not the subtitle of the part heading above it."""
+    rx = quirks.get("refs")
+    kinds = rx if isinstance(rx, list) else [rx] if rx else []
+    return any(k.get("kind", "h") == "h" and re.match(k["re"], plain(b.text).strip(), re.I) for k in kinds)
+
+
+def _squash(text):
+    return re.sub(r"[^a-z0-9]", "", text.lower())
 
 
 def _shouting(text):
@@ -125,7 +177,12 @@ def headings(work, quirks):
             nxt = blocks[i + 1] if i + 1 < len(blocks) else None
             after = blocks[i + 2] if i + 2 < len(blocks) else None
             if (isinstance(nxt, Heading) and nxt.level > b.level and not isinstance(after, Heading)
-                    and not CHAPTER_LABEL.fullmatch(plain(nxt.text).strip()) and not quirks.get("no_merge")):
+                    and not CHAPTER_LABEL.fullmatch(plain(nxt.text).strip()) and not quirks.get("no_merge")
+                    and _squash(plain(nxt.text)) and _squash(plain(nxt.text)) in _squash(plain(b.text))):
+                i += 1  # a subtitle that only repeats the title
+            elif (isinstance(nxt, Heading) and nxt.level > b.level and not isinstance(after, Heading)
+                    and not CHAPTER_LABEL.fullmatch(plain(nxt.text).strip()) and not quirks.get("no_merge")
+                    and not nxt.st and not _is_reference(nxt, quirks)):
                 # A title and its subtitle make one header: one per chapter.
                 sub = nxt.text
                 if _shouting(sub) and not quirks.get("keep_caps"):
@@ -139,6 +196,8 @@ def headings(work, quirks):
             if not re.search(r"(?i)\b(st|mr|mrs|dr|esq|jr|sr|co|no|etc|[A-Z])\.$", b.text.rstrip()):
                 b.text = re.sub(r"[.:,;]$", "", b.text.rstrip())
             b.text = b.text.replace("\x03", " ")
+            if not quirks.get("keep_caps"):
+                b.text = polish_heading(b.text, quirks.get("capitalise_headings"))
         if isinstance(b, Heading) and len(plain(b.text)) > 200:
             b = Para(b.text, b.st)
         out.append(b)

@@ -192,10 +192,10 @@ quirk("inaugural-addresses",
       # The salutations are set as subheadings in the source.
       demote=[r"(My )?([Ff]ellow[- ]?)?([Cc]itizens|[Cc]ountrymen).*"], hook=_inaugurals)
 
-quirk("jefferson-memoir-and-letters-1",
+quirk("jefferson-memoir-and-letters-1", capitalise_headings=True,
       start=r"^PREFACE\.$", refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"})
 
-quirk("jefferson-memoir-and-letters-2",
+quirk("jefferson-memoir-and-letters-2", capitalise_headings=True,
       start=r"^LETTER I\.", refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"})
 
 quirk("speeches-and-letters-of-lincoln",
