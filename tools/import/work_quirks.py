@@ -153,7 +153,9 @@ def _roman_to_int(r):
     return total
 
 
-quirk("united-states-constitution", hook=_constitution)
+quirk("united-states-constitution", hook=_constitution,
+      # Two slips of the e-text against the engrossed copy.
+      html_subs=[(r"We the people", "We the People"), (r"James Mchenry", "James McHenry")])
 
 quirk("common-sense",
       start=r"^INTRODUCTION\.$", end=r"^On Common Sense$")
