@@ -23,6 +23,7 @@ ELISIONS = {
 AMBIGUOUS = {"round", "cause", "most", "long", "low", "member", "deed", "cross", "gin", "till",
              "sides", "less", "way", "ere", "is", "at", "e", "o", "er", "ave", "ad", "ow", "im", "ye"}
 
+BLANK = "\ue000"
 OPENERS = set(" \t\n\x03([{\u2014\u2013\u201c\u2018-/")
 
 
@@ -73,9 +74,11 @@ def quotes(s):
             w = _word_after(s, i)
             if nxt.isdigit() and re.match(r"'\d\d(?!\d)", s[i:]):
                 out[i] = "\u2019"  # '76
+            elif len(w) == 1 and s[i + 2:i + 3] == "-":
+                out[i] = "\u2018"  # a word spelt out: 'M-a-r-k three!'
             elif w in ELISIONS and w not in AMBIGUOUS:
                 out[i] = "\u2019"
-            elif w in AMBIGUOUS and not re.match(r"'" + w + r"\b[^']*?[^\s]'(?!\w)", s[i:], re.I):
+            elif w in AMBIGUOUS and not re.match(r"'" + w + r"\b(?:[^']|(?<=\w)'(?=\w))*?[^\s]'(?!\w)", s[i:], re.I):
                 out[i] = "\u2019"
             elif prev in "\u2014\u2013-" and not (nxt.isalnum() or nxt in '"\u201c\x01'):
                 out[i] = "\u2019"
@@ -91,10 +94,12 @@ def quotes(s):
 def dashes(s):
     s = s.replace("``", "\u201c").replace("''", "\u201d")
     # A blank left for a word the writer did not know.
-    s = re.sub(r"_{2,}", "\u2014\u2014", s)
-    s = re.sub(r"-{4,}|\u2014{2,}", "\u2014\u2014", s)
+    # It keeps the spaces around it when it stands for a whole word ("Mr. —— of
+    # Georgia"), which a dash would lose.
+    s = re.sub(r"_{2,}|-{4,}|\u2014{2,}", BLANK, s)
     s = re.sub(r" ?---? ?", "\u2014", s)
     s = re.sub(r" ?\u2014 ?", "\u2014", s)
+    s = s.replace(BLANK, "\u2014\u2014")
     s = re.sub(r"(?<![\w.,/-])(\d{1,4})-(\d{1,4})(?![\w/-]|\.\d)", "\\1\u2013\\2", s)
     return s
 
