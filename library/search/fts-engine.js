@@ -200,12 +200,19 @@
 
   function hasSearchText(textKey) { return fromSearchText.has(textKey); }
 
-  function loadSearchText(textKey, base) {
-    if (fromSearchText.has(textKey)) return Promise.resolve(true);
+  // The parsed search file, or null when it cannot be had.
+  function fetchSearchText(textKey, base) {
     return Promise.resolve()
       .then(function () { return root.__qxGet(base + encodeURIComponent(textKey) + '.json', 'text'); })
-      .then(function (text) { return !!preparedSearchText(textKey, JSON.parse(text)); })
-      .catch(function () { return false; });
+      .then(function (text) { return JSON.parse(text); })
+      .catch(function () { return null; });
+  }
+
+  function loadSearchText(textKey, base, fetched) {
+    if (fromSearchText.has(textKey)) return Promise.resolve(true);
+    return (fetched || fetchSearchText(textKey, base)).then(function (data) {
+      try { return !!(data && preparedSearchText(textKey, data)); } catch (e) { return false; }
+    });
   }
 
   /* ---- the prefilter index: three-character sequences -> bitmap of the texts holding them ---- */
@@ -283,6 +290,7 @@
     scanSearchText: scanSearchText,
     hasSearchText: hasSearchText,
     loadSearchText: loadSearchText,
+    fetchSearchText: fetchSearchText,
     preparedSearchText: preparedSearchText,
     makeIndex: makeIndex,
     loadIndex: loadIndex,

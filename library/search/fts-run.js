@@ -5,7 +5,7 @@
   if (window.__qxFtsRun) return;
   var core = window.__qxSearchCore, engine = window.__qxFtsEngine;
 
-  var MAX_TOTAL = 400, PER_TEXT = 6, MAX_TITLES = 15, LOAD_WAIT_MS = 4000;
+  var MAX_TOTAL = 400, PER_TEXT = 6, MAX_TITLES = 15, LOAD_WAIT_MS = 4000, FETCH_AHEAD = 3;
 
   function authorOf(work) {
     try { return typeof getAuthor === 'function' ? getAuthor(work) : work.author; } catch (e) { return work.author; }
@@ -92,9 +92,37 @@
     var results = opts.scope || opts.lang ? [] : titleMatches(works, terms);
     var scanOpts = { lang: opts.lang || '', wholeWords: !!opts.wholeWords };
     var done = 0;
+
+    // Search files are small, so a few are fetched ahead while earlier ones are folded and scanned;
+    // they are still scanned strictly in order. Books themselves are never loaded ahead.
+    function prefetch(index) {
+      var wanted = [], started = {}, at = 0, running = 0;
+      if (!index) return function () { return null; };
+      works.forEach(function (work) {
+        textsOf(work).forEach(function (text) {
+          if (index.searchBase(text.key) && index.mayMatch(text.key, terms) && !engine.hasSearchText(text.key) && !isLoaded(text.key)) wanted.push(text.key);
+        });
+      });
+      function pump() {
+        while (running < FETCH_AHEAD && at < wanted.length && !stale() && results.length < MAX_TOTAL) {
+          var key = wanted[at++];
+          running++;
+          started[key] = engine.fetchSearchText(key, index.searchBase(key));
+          started[key].then(function () { running--; pump(); });
+        }
+      }
+      pump();
+      return function (key) {
+        var p = started[key] || null;
+        delete started[key];
+        return p;
+      };
+    }
+
     var indexed = opts.index === false ? Promise.resolve(null) : engine.loadIndex();
 
     return indexed.then(function (index) {
+      var ahead = prefetch(index);
       function next(i) {
         if (i >= works.length) return { results: results, works: works.length, stale: stale() };
         var work = works[i];
@@ -118,7 +146,7 @@
             // pictures) stands in for it, and the book itself is loaded only when that file is missing.
             var base = index && index.searchBase(text.key);
             if (!base || (isLoaded(text.key) && !engine.hasSearchText(text.key))) return fromBook();
-            return withinTime(engine.loadSearchText(text.key, base), LOAD_WAIT_MS).then(function (ready) {
+            return withinTime(engine.loadSearchText(text.key, base, ahead(text.key)), LOAD_WAIT_MS).then(function (ready) {
               if (stale() || results.length >= MAX_TOTAL) return;
               var found = ready && engine.scanSearchText(terms, scanOpts, cap(), ctx);
               if (found) add(found); else return fromBook();
