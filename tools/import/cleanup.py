@@ -43,6 +43,8 @@ def general(work, quirks):
             b.text = clean_text(b.text)
             if not plain(b.text).strip() or is_residue(b):
                 continue
+            if isinstance(b, Para) and re.fullmatch(r"\s*\[?(enlarge|full size|larger image)\]?\.?\s*", plain(b.text), re.I):
+                continue  # the link to a larger copy of the picture
             if re.fullmatch(r"\s*[\[(]?\s*(p\.|page|pg\.?)?\s*[0-9ivxlc]+\s*[\])]?\s*", plain(b.text), re.I) and isinstance(b, Para):
                 continue  # a stray page number
             if isinstance(b, Heading) and len(plain(b.text)) > 200:
@@ -200,6 +202,10 @@ def headings(work, quirks):
                 b.text = polish_heading(b.text, quirks.get("capitalise_headings"))
         if isinstance(b, Heading) and len(plain(b.text)) > 200:
             b = Para(b.text, b.st)
+        if (isinstance(b, Para) and out and isinstance(out[-1], Heading) and not b.st and _shouting(b.text)
+                and len(plain(b.text)) < 100 and _squash(plain(b.text)) in _squash(plain(out[-1].text))):
+            i += 1
+            continue  # the heading again, as the source set it above the text
         out.append(b)
         i += 1
     work.blocks = out

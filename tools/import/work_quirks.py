@@ -39,7 +39,8 @@ quirk("ojibwe-indian-fairy-book",
 quirk("lenape-and-their-legends",
       start=r"^PREFACE\.$", end=r"^INDEX OF AUTHORS\.?$",
       # Cross-references name notes by their printed number, which the renumbering keeps.
-      html_subs=[(r"Footnote \[(\d+)\]", r"note \1")])
+      html_subs=[(r"Footnote \[(\d+)\]", r"note \1")],
+      drop=[r"^CONTENTS\.$", r"^THE LENAPE AND THEIR LEGENDS\.$"])
 
 quirk("old-indian-legends",
       start=r"^IKTOMI AND THE DUCKS$")
@@ -179,7 +180,8 @@ quirk("adams-familiar-letters",
       start=r"^PREFACE\.$", end=r"^INDEX\.$",
       # A stray copy of the next paragraph's note marker, without a link.
       html_subs=[(r"better humor\.\[129\]", "better humor.")],
-      refs={"re": r"^(\d+)\. ", "kind": "h"})
+      refs={"re": r"^(\d+)\. ", "kind": "h"},
+      drop=[r"^FAMILIAR LETTERS$", r"^OF$", r"^JOHN ADAMS AND HIS WIFE\.$"])  # the half-title
 
 def _inaugurals(work):
     for b in work.blocks:
@@ -198,7 +200,8 @@ quirk("jefferson-memoir-and-letters-1", capitalise_headings=True,
       start=r"^PREFACE\.$", refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"})
 
 quirk("jefferson-memoir-and-letters-2", capitalise_headings=True,
-      start=r"^LETTER I\.", refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"})
+      start=r"^LETTER I\.", cut=[(r"^LETTER I\. TO RICHARD HENRY LEE, April 22, 1786 LETTER II", None)],  # the list of letters
+      refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"})
 
 quirk("speeches-and-letters-of-lincoln",
       start=r"^INTRODUCTION$", cut=[(r"^PUBLISHERS. NOTE$", r"^LINCOLN.S SPEECHES AND LETTERS$")],
@@ -354,7 +357,7 @@ quirk("emerson-essays-first-series",
       refs={"re": r"^([IVX]+)\. ", "kind": "h"})
 
 quirk("how-the-other-half-lives",
-      start=r"^PREFACE\.$")
+      start=r"^PREFACE\.$", drop=[r"^HOW THE OTHER HALF LIVES\.$"])
 
 quirk("twenty-years-at-hull-house",
       # The e-text came from a web edition that framed every chapter with its own notices.
