@@ -54,8 +54,35 @@ def general(work, quirks):
     work.notes = {k: clean_text(v) for k, v in work.notes.items()}
 
 
+OPENING_CAPS = re.compile(r"^([\x01\"'\u201c\u2018]?)([A-Z][A-Z\u2019']*(?: [A-Z][A-Z\u2019'.,]*)*)(?= [\x01\"\u201c]?[A-Za-z]?[a-z])")
+COMMON_OPENERS = {"it", "we", "the", "in", "to", "my", "let", "an", "as", "at", "there", "when", "this", "that",
+                  "these", "those", "of", "on", "one", "our", "if", "i", "he", "she", "they", "you", "a", "all"}
+
+
+def opening_caps(text):
+    """The first words of a chapter, printed in capitals after the initial,
+    read as shouting once the drop cap is gone: they go to lower case, names
+    keeping their capitals."""
+    m = OPENING_CAPS.match(text)
+    if not m or " " not in m.group(2) and re.fullmatch(r"M{0,3}(CM|CD|D?C{0,3})(XC|XL|L?X{0,3})(IX|IV|V?I{0,3})", m.group(2)):
+        return text
+    words = m.group(2).split(" ")
+    if len(words) > 6:
+        return text  # a passage set in capitals on purpose
+    first = words[0]
+    out = [first[0] + first[1:].lower()]
+    for w in words[1:]:
+        if (first.lower() in COMMON_OPENERS and "," not in m.group(2)) or w.lower().strip(".,") in SMALL_WORDS:
+            out.append(w.lower() if w.strip(".,") != "I" else w)
+        else:
+            out.append(w[0] + w[1:].lower())
+    return m.group(1) + " ".join(out) + text[m.end():]
+
+
 def typeset(work, quirks):
     for b in work.blocks:
+        if isinstance(b, Para) and not quirks.get("keep_caps"):
+            b.text = opening_caps(b.text)
         if isinstance(b, (Para, Heading)):
             b.text = typography.fix(b.text, quirks)
         elif isinstance(b, Image):

@@ -80,7 +80,9 @@ quirk("rowlandson-captivity-narrative",
 
 quirk("wonders-of-the-invisible-world",
       start=r"^INTRODUCTION\.$", end=r"^THE END\.$",
-      refs={"re": r"^(?:Section|§)\s*([IVXL]+)\b", "kind": "h"})
+      refs={"re": r"^(?:Section|§)\s*([IVXL]+)\b", "kind": "h"},
+      # The initial letter, hidden in the e-text behind a drop-cap picture.
+      html_subs=[(r'<span style="display:none;">(\w)</span>', r"\1")])
 
 quirk("journal-of-john-woolman",
       start=r"^INTRODUCTION$", end=r"^THE TEMPLE PRESS", drop_images=[r"^end\."])
@@ -174,7 +176,9 @@ quirk("the-federalist-papers",
 quirk("autobiography-of-franklin",
       start=r"^INTRODUCTION$", end=r"^BIBLIOGRAPHY$",
       drop=[r"^(AUTOBIOGRAPHY|OF|BENJAMIN FRANKLIN)$"],
-      drop_images=[r"img00[12]\.", r"illus-003"])
+      drop_images=[r"img00[12]\.", r"illus-003"],
+      # The drop cap I is a word of its own.
+      html_subs=[(r'<img src="images/block-i\.jpg"[^>]*>BEGAN', "I BEGAN")])
 
 quirk("adams-familiar-letters",
       start=r"^PREFACE\.$", end=r"^INDEX\.$",
@@ -357,7 +361,7 @@ quirk("emerson-essays-first-series",
       refs={"re": r"^([IVX]+)\. ", "kind": "h"})
 
 quirk("how-the-other-half-lives",
-      start=r"^PREFACE\.$", drop=[r"^HOW THE OTHER HALF LIVES\.$"])
+      start=r"^PREFACE\.$", drop=[r"^HOW THE OTHER HALF LIVES\.$", r"^PAGE (Introduction|\w+.{0,80}\d+ )"])
 
 quirk("twenty-years-at-hull-house",
       # The e-text came from a web edition that framed every chapter with its own notices.
