@@ -167,9 +167,39 @@ quirk("the-american-crisis",
       start=r"^EDITOR.S PREFACE\.$",
       refs={"re": r"^THE CRISIS\.? ([IVX]+)\b", "kind": "h"}, drop=[r"^THE CRISIS$"])
 
-quirk("the-federalist-papers",
+def _federalist_notes(work):
+    """Each paper's notes follow its signature as numbered paragraphs, and the
+    text marks them "(1)" against the word: they become footnotes."""
+    out, paper, body, pending = [], 0, [], False
+    for b in work.blocks:
+        if isinstance(b, Heading):
+            paper += 1
+            body, pending = [], False
+        elif isinstance(b, Para):
+            t = plain(b.text).strip()
+            if re.fullmatch(r"PUBLIUS\.?", t):
+                pending = True
+            else:
+                m = re.match(r"(\d+)\. ", t)
+                if pending and m:
+                    nid = "fed%d-%s" % (paper, m.group(1))
+                    mark = re.compile(r"(?<=\S)\(%s\)" % m.group(1))
+                    for p in body:
+                        if mark.search(p.text):
+                            p.text = mark.sub("\x04" + nid + "\x05", p.text, count=1)
+                            work.notes[nid] = b.text[b.text.index(m.group(0)) + len(m.group(0)):]
+                            break
+                    else:
+                        out.append(b)
+                    continue
+                body.append(b)
+        out.append(b)
+    work.blocks = out
+
+
+quirk("the-federalist-papers", hook=_federalist_notes,
       start=r"^FEDERALIST No\. 1\.",
-      refs={"re": r"^FEDERALIST No\. (\d+)\.", "kind": "h"},
+      refs={"re": r"^FEDERALIST No\. (\d+)[.:]", "kind": "h"},
       # Where each paper first appeared: a dateline, not a division.
       demote=[r"(For|From) (the|McLEAN|MCLEAN).*"])
 
