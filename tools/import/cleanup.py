@@ -51,7 +51,8 @@ def general(work, quirks):
                 b = Para(b.text, b.st)
         out.append(b)
     work.blocks = out
-    work.notes = {k: clean_text(v) for k, v in work.notes.items()}
+    # A note's link back to the text ("Back") is not part of the note.
+    work.notes = {k: re.sub(r"\s*\[?\bBack\]?\s*$|\x03(?=[.,;:]$)", "", clean_text(v)) for k, v in work.notes.items()}
 
 
 OPENING_CAPS = re.compile(r"^([\x01\"'\u201c\u2018]?)([A-Z][A-Z\u2019']*(?: [A-Z][A-Z\u2019'.,]*)*)(?= [\x01\"\u201c]?[A-Za-z]?[a-z])")

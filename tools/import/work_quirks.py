@@ -93,7 +93,7 @@ quirk("letters-from-an-american-farmer",
       refs={"re": r"^LETTER ([IVX]+)\b", "kind": "h"})
 
 quirk("the-scarlet-letter",
-      start=r"^PREFACE TO THE SECOND EDITION\.?$", end=r"^Typos fixed",
+      start=r"^PREFACE TO THE SECOND EDITION\.?$", end=r"^Cambridge: Electrotyped|^Typos fixed",
       drop=[r"^The Scarlet Letter\.?$", r"^Drawn by Mary Hallock Foote"])
 
 quirk("twice-told-tales",
@@ -239,7 +239,7 @@ quirk("jefferson-memoir-and-letters-2", capitalise_headings=True,
 
 quirk("speeches-and-letters-of-lincoln",
       start=r"^INTRODUCTION$", cut=[(r"^PUBLISHERS. NOTE$", r"^LINCOLN.S SPEECHES AND LETTERS$")],
-      drop_images=[r"illus26", r"illus00[12]"])
+      drop_images=[r"illus26", r"illus259", r"illus00[12]"])
 
 quirk("personal-memoirs-of-grant",
       start=r"^PREFACE\.$", drop_images=[r"titlepage", r"dedication"])
