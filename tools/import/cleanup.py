@@ -14,7 +14,24 @@ BRACKET_TAG = re.compile(r"\[\s*(Illustration|Ill\.|Pg\.?|Page|p\.|Footnote|Side
 
 def clean_text(text):
     text = BRACKET_TAG.sub("", text)
+    text = re.sub(r"\[\s*\]", "", text)  # an emptied footnote or page tag
     return tidy_inline(text)
+
+
+def rejoin_prose(text):
+    """Prose that kept the line breaks of the printed page (a quoted letter
+    set line for line) reads as a paragraph again; verse, whose lines open
+    with capitals and run short, keeps its breaks."""
+    lines = text.split(BR)
+    if len(lines) < 4:
+        return text
+    low = sum(1 for l in lines[1:] if re.match(r"[\x01\x02]*[a-z]", plain(l)))
+    if low < 0.6 * (len(lines) - 1) or sum(len(plain(l)) for l in lines) / len(lines) <= 45:
+        return text
+    out = lines[0]
+    for l in lines[1:]:
+        out += l if re.search(r"[a-z]-$", out) else " " + l
+    return out
 
 
 def is_residue(b):
@@ -41,6 +58,8 @@ def general(work, quirks):
             b.alt = alt or (quirks.get("default_alt") or "Illustration") + (", " + last_heading if last_heading else "")
         if isinstance(b, (Para, Heading)):
             b.text = clean_text(b.text)
+            if isinstance(b, Para) and BR in b.text:
+                b.text = rejoin_prose(b.text)
             if not plain(b.text).strip() or is_residue(b):
                 continue
             if isinstance(b, Para) and re.fullmatch(r"\s*\[?(enlarge|full size|larger image)\]?\.?\s*", plain(b.text), re.I):
