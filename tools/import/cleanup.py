@@ -300,8 +300,9 @@ def asterisk_notes(work, quirks):
         if not m or re.fullmatch(r"[\s*]+", plain(b.text)):
             continue
         mark = m.group(1)
-        rx = re.compile(r"(?<=[\w.,;:!?\u2019\u201d)\x02])\s?" + re.escape(mark) + r"(?![*\w])" if mark.startswith("*")
-                        else re.escape(mark))
+        rx = re.compile(r"\[" + re.escape(mark) + r"\]|" +
+                        (r"(?<=[\w.,;:!?\u2019\u201d)\x02])\s?" + re.escape(mark) + r"(?![*\w])" if mark.startswith("*")
+                         else re.escape(mark)))
         for j in range(i - 1, max(-1, i - 60), -1):
             prev = blocks[j]
             if not isinstance(prev, (Para, Heading)) or j in drop:
@@ -313,6 +314,7 @@ def asterisk_notes(work, quirks):
                 last = found[-1]
                 prev.text = prev.text[:last.start()] + "\x04" + nid + "\x05" + prev.text[last.end():]
                 note = tidy_inline(NOTE_MARK.sub("", b.text, count=1).replace("\x03", " "))
+                note = re.sub(r"^\]\s*", "", note)  # the close of a bracketed mark, [*]
                 if plain(b.text).lstrip().startswith("[") and note.endswith("]"):
                     note = note[:-1].rstrip()
                 work.notes[nid] = note
