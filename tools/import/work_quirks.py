@@ -406,5 +406,22 @@ quirk("symbolism-of-freemasonry",
 quirk("mysteries-of-free-masonry",
       start=r"^MORGAN.S EXPOSE", drop=[r"^\[THE END\.\]$"])
 
+def _builders(work):
+    """A chapter's title stands above its mottoes, and again, with the
+    chapter's number, below them: one header, above the mottoes."""
+    out = []
+    for b in work.blocks:
+        m = re.fullmatch(r"Chapter [IVXL]+: (.*)", plain(b.text).strip()) if isinstance(b, Heading) else None
+        if m:
+            k = len(out) - 1
+            while k >= 0 and len(out) - k <= 8 and isinstance(out[k], Para):
+                k -= 1
+            if k >= 0 and isinstance(out[k], Heading) and plain(out[k].text).strip() == m.group(1).strip():
+                out[k].text = b.text
+                continue
+        out.append(b)
+    work.blocks = out
+
+
 quirk("the-builders",
-      start=r"^THE ANTEROOM$", end=r"^INDEX$")
+      start=r"^THE ANTEROOM$", end=r"^INDEX$", after=_builders)
