@@ -36,7 +36,7 @@ def is_illustration(path, quirks, alt=""):
     return w >= MIN_SIDE and h >= MIN_SIDE and not (h < 60 or w / max(h, 1) > 8)
 
 
-def convert(path, out_path):
+def convert(path, out_path, bytes_per_pixel=None):
     with PILImage.open(path) as im:
         im.load()
         if im.mode in ("P", "LA", "RGBA", "PA") or (im.mode == "P" and "transparency" in im.info):
@@ -51,7 +51,7 @@ def convert(path, out_path):
             im = im.convert("L")
         if im.width > MAX_WIDTH:
             im = im.resize((MAX_WIDTH, round(im.height * MAX_WIDTH / im.width)), PILImage.LANCZOS)
-        best = _lossy(im, _budget(path, im))
+        best = _lossy(im, _budget(path, im, bytes_per_pixel), tight=bool(bytes_per_pixel))
         if path.lower().endswith((".png", ".gif")):
             lossless = io.BytesIO()
             im.save(lossless, "WEBP", lossless=True, quality=100, method=4)
@@ -67,20 +67,21 @@ def convert(path, out_path):
 BYTES_PER_PIXEL = 0.09
 
 
-def _budget(path, im):
+def _budget(path, im, bytes_per_pixel=None):
     """Never larger than the source file scaled to the output's area (its
     detail is all a copy can keep), nor than the per-pixel allowance."""
     with PILImage.open(path) as src:
         area = src.width * src.height
     scaled = 0.8 * os.path.getsize(path) * (im.width * im.height) / max(area, 1)
-    return min(scaled, BYTES_PER_PIXEL * im.width * im.height + 4000)
+    return min(scaled, (bytes_per_pixel or BYTES_PER_PIXEL) * im.width * im.height + 4000)
 
 
-def _lossy(im, budget):
+def _lossy(im, budget, tight=False):
     while True:
-        for q in (QUALITY, 66, 52, 42):
+        for q in (QUALITY, 66, 52, 42) + ((34,) if tight else ()):
             out = io.BytesIO()
-            im.save(out, "WEBP", quality=q, method=4)
+            # The slowest method packs tighter: a picture is converted once.
+            im.save(out, "WEBP", quality=q, method=6 if tight else 4)
             if out.tell() <= budget:
                 return out.getvalue()
         if im.width <= 480:

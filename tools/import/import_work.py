@@ -110,7 +110,7 @@ def do_images(work, q):
                     n += 1
                 target = os.path.join(out_dir, name)
                 if reimage or not os.path.exists(target):
-                    images.convert(b.src, target)
+                    images.convert(b.src, target, q.get("image_bytes_per_pixel"))
                 total += os.path.getsize(target)
                 b.name = seen[b.src] = name
         kept.append(b)

@@ -325,11 +325,15 @@ def _canyons(work):
 
 
 quirk("canyons-of-the-colorado",
+      # Wood engravings of rock and water: a lower allowance shows no loss at reading size.
+      image_bytes_per_pixel=0.06,
       start=r"^PREFACE\.$", end=BACK_MATTER, headings=[r"CHAPTER [IVXL]+\."], heading_follows=True,
       cut=[(r"^CONTENTS\.$", r"^CHAPTER I\.$")],
       hook=_canyons, html_subs=[(r"<i>\\</i>", "")])
 
 quirk("life-on-the-mississippi",
+      # Many small line drawings: they keep their detail at a lower allowance.
+      image_bytes_per_pixel=0.06,
       start=r"^THE .BODY OF THE NATION.$", drop_images=[r"^front2", r"^titlepage", r"^624\."])
 
 quirk("narrative-of-frederick-douglass",
