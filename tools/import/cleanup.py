@@ -159,7 +159,7 @@ def title_case(text):
         if w == "\u2014":
             out.append(w)
             continue
-        m = re.match(r"^([^A-Za-z]*)([A-Za-z\u00c0-\u024f\u2019'.\-]+)(.*)$", w)
+        m = re.match(r"^([^A-Za-z\u00c0-\u024f]*)([A-Za-z\u00c0-\u024f\u2019'.\-\u00b4\u2032\u02bb\u02bc]+)(.*)$", w)
         if not m:
             out.append(w)
             continue
