@@ -206,7 +206,10 @@
     document.documentElement.style.overflow = 'hidden';
     loadLexicon();
     drawIdle();
-    setTimeout(function () { if (state.open) input.focus(); }, 130);
+    // Focus at once so the first keystrokes land in the field, and again once the
+    // opening transition has made it focusable on browsers that refused the first time.
+    input.focus();
+    setTimeout(function () { if (state.open && document.activeElement !== input) input.focus(); }, 130);
   }
 
   function close() {
@@ -317,6 +320,10 @@
       ev.preventDefault();
       ev.stopImmediatePropagation();
       open();
+    } else if (k === 'Escape' && state.open && !dialog.contains(ev.target)) {
+      // Escape closes the dialog even before the field has taken the focus.
+      ev.preventDefault();
+      close();
     }
   }, true);
 
