@@ -44,6 +44,19 @@
 
   function open(w) { if (typeof openReader === "function") openReader(w); }
 
+  // A card of the reading list: a button-like block in the work's colour that opens it.
+  function workCard(className, w) {
+    var color = w.color || "#445";
+    var card = document.createElement("div");
+    card.className = className;
+    card.setAttribute("role", "button");
+    card.setAttribute("tabindex", "0");
+    card.style.backgroundColor = color;
+    card.style.setProperty("--card-color", color);
+    card.addEventListener("click", function () { open(w); });
+    return card;
+  }
+
   function renderListening() {
     // The listening row has no recorded works in this collection; it stays hidden.
     var listen = document.getElementById("listen-section");
@@ -70,20 +83,14 @@
       root.setAttribute("data-cr-layout", !layout || layout === "row" ? "fit" : layout);
     }
 
-    var first = list[0], w = first.dialogue, color = w.color || "#445";
-    var hero = document.createElement("div");
+    var first = list[0], w = first.dialogue;
+    var hero = workCard("continue-reading cr-slim", w);
     hero.id = "continue-reading-card";
-    hero.className = "continue-reading cr-slim";
-    hero.setAttribute("role", "button");
-    hero.setAttribute("tabindex", "0");
-    hero.style.backgroundColor = color;
-    hero.style.setProperty("--card-color", color);
     hero.innerHTML = cover(w, "cr-cover-hero") +
       '<div class="cr-text"><div class="cr-label">Continue reading</div>' +
       '<div class="cr-author">' + esc(getAuthor(w)) + '</div><div class="cr-title">' + esc(w.en) + "</div>" +
       '<div class="cr-pos">' + esc(heroPos(first)) + "</div></div>" +
       '<span class="cr-arrow" aria-hidden="true">›</span>' + bar(first.pct);
-    hero.addEventListener("click", function () { open(w); });
     mount.appendChild(hero);
 
     var rest = list.slice(1, 4);
@@ -93,17 +100,11 @@
       strip.innerHTML = '<div class="recent-strip-label">Earlier</div><div class="cr-strip cr-strip-slim"></div>';
       var row = strip.lastChild;
       rest.forEach(function (e) {
-        var d = e.dialogue, c = d.color || "#445";
-        var mini = document.createElement("div");
-        mini.className = "cr-mini cr-mini-slim";
-        mini.setAttribute("role", "button");
-        mini.setAttribute("tabindex", "0");
-        mini.style.backgroundColor = c;
-        mini.style.setProperty("--card-color", c);
+        var d = e.dialogue;
+        var mini = workCard("cr-mini cr-mini-slim", d);
         mini.innerHTML = cover(d, "cr-cover-mini") +
           '<div class="cr-mini-label">' + esc(getAuthor(d)) + '</div><div class="cr-mini-title">' + esc(d.en) + "</div>" +
           '<div class="cr-mini-pos">' + esc(miniPos(e)) + "</div>" + bar(e.pct);
-        mini.addEventListener("click", function () { open(d); });
         row.appendChild(mini);
       });
       mount.appendChild(strip);
