@@ -64,6 +64,10 @@ def general(work, quirks):
                 continue
             if isinstance(b, Para) and re.fullmatch(r"\s*\[?(enlarge|full size|larger image)\]?\.?\s*", plain(b.text), re.I):
                 continue  # the link to a larger copy of the picture
+            if isinstance(b, Para) and re.fullmatch(r"\s*1[5-9]\d\d\s*", plain(b.text)) and out and not isinstance(out[-1], Image) \
+                    and re.search(r",\s*$", plain(out[-1].text)):
+                out[-1].text = out[-1].text.rstrip() + " " + plain(b.text).strip()
+                continue  # the year of a heading or dateline, set on a line of its own
             if re.fullmatch(r"\s*[\[(]?\s*(p\.|page|pg\.?)?\s*[0-9ivxlc]+\s*[\])]?\s*", plain(b.text), re.I) and isinstance(b, Para):
                 continue  # a stray page number
             if isinstance(b, Heading) and len(plain(b.text)) > 200:
