@@ -12,9 +12,24 @@ RESIDUE = re.compile(
 BRACKET_TAG = re.compile(r"\[\s*(Illustration|Ill\.|Pg\.?|Page|p\.|Footnote|Sidenote|Blank Page)[^\]]*\]", re.I)
 
 
+# A cross-reference to a page of the printed book, whose number (a link to that page)
+# is gone: the whole phrase goes with it. "(p. )", "(see pages and )", "See page .",
+# "(figure 2, page )".
+_PAGE_WORD = r"(?:pp?\.|pages?)(?:\s|,|;|and\b|to\b|\u2013|-)*"
+PAGE_HUSKS = [
+    (re.compile(r"\s*\((?:see |cf\. )?(?:also )?" + _PAGE_WORD + r"\)"), ""),
+    (re.compile(r"(?<=[.!?\u201d]) (?:See|Cf\.) (?:also )?" + _PAGE_WORD + r"\.(?= |$)"), ""),
+    (re.compile(r"^(?:See|Cf\.) (?:also )?" + _PAGE_WORD + r"\.\s*"), ""),
+    (re.compile(r"[,;]\s*(?:see )?(?:also )?" + _PAGE_WORD + r"(?=[.;)])"), ""),
+    (re.compile(r"\b(See|Cf\.) (?:also )?" + _PAGE_WORD + r"(?<=,)\s*also\b"), r"\1 also"),
+]
+
+
 def clean_text(text):
     text = BRACKET_TAG.sub("", text)
     text = re.sub(r"\[\s*\]", "", text)  # an emptied footnote or page tag
+    for rx, rep in PAGE_HUSKS:
+        text = rx.sub(rep, text)
     return tidy_inline(text)
 
 
