@@ -406,6 +406,8 @@ def _emerson(work):
 
 quirk("emerson-essays-first-series",
       start=r"^HISTORY\. There is no great", hook=_emerson, drop=[r"^Next Volume$"],
+      # Compensation's one note: a "{1}" mark and its text in a preformatted block below.
+      html_subs=[(r"\{1\}\s*</p>\s*<pre[^>]*>\s*1 (St\. Augustine[^<]*?)\s*</pre>", r"{footnote [\1]}</p>")],
       refs={"re": r"^([IVX]+)\. ", "kind": "h"})
 
 quirk("how-the-other-half-lives",
