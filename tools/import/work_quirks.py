@@ -372,6 +372,8 @@ quirk("up-from-slavery",
 
 quirk("souls-of-black-folk",
       start=r"^The Forethought$", drop=[r"^THE END$"],
+      # The e-text lost the initial of the paragraph after the drop cap of the original.
+      html_subs=[(r"<P>\s*uch was the dawn of Freedom", "<P>Such was the dawn of Freedom")],
       refs={"re": r"^([IVX]+)[.:] ", "kind": "h"})
 
 quirk("walden-or-life-in-the-woods",
