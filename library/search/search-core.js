@@ -23,6 +23,12 @@
     return text.replace(APOSTROPHES, "'").replace(QUOTES, '"');
   }
 
+  // For searches that match unfolded text with a pattern: each apostrophe or double quote of the
+  // pattern's source stands for any of its forms.
+  function quotePattern(source) {
+    return foldQuotes(source).replace(/'/g, "['\u2018\u2019\u02bc]").replace(/"/g, '["\u201c\u201d]');
+  }
+
   /* ---- omni: decompose, drop marks, then lower-case ---- */
 
   function omniFold(text) {
@@ -276,6 +282,7 @@
     markTitle: markTitle,
     ftsFold: ftsFold,
     foldQuotes: foldQuotes,
+    quotePattern: quotePattern,
     wordRuns: wordRuns,
     decodeEntities: decodeEntities,
     foldMap: foldMap,

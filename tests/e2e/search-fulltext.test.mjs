@@ -153,3 +153,21 @@ test('opening a result lands on its words in the reader', { timeout: 300000 }, a
   }));
   assert.deepEqual(landed, { key: chosen, mark: 'independence', bar: 'flex', mode: 'text', active: false });
 });
+
+test('find in text takes straight and curly apostrophes and quotes alike', { timeout: 120000 }, async () => {
+  const p = await lib.open('/#/read/blackfeet-indian-stories');
+  await p.waitForSelector('#reader-content .narrative-text');
+  await p.click('#search-toggle-btn');
+  await p.click('#mode-text');
+  const found = [];
+  for (const query of ["don't", 'don\u2019t', 'don\u02bct']) {
+    await p.fill('#stephanus-input', query);
+    await p.press('#stephanus-input', 'Enter');
+    found.push([await p.textContent('#st-result-msg'), await p.locator('mark.text-match').count()]);
+  }
+  assert.match(found[0][0], /^1 of \d+$/);
+  assert.ok(found[0][1] >= 3, JSON.stringify(found));
+  assert.deepEqual(found[1], found[0]);
+  assert.deepEqual(found[2], found[0]);
+  await p.context().close();
+});
