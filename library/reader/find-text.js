@@ -12,6 +12,7 @@ var currentMatchIdx = -1;
 
   function pattern(query) {
     var escaped = query.replace(/[.*+?^${}()|[\]\\\/-]/g, "\\$&").replace(/\s+/g, "\\s+");
+    if (window.__qxSearchCore) escaped = __qxSearchCore.quotePattern(escaped);
     return new RegExp(escaped, "gi");
   }
 

@@ -7,16 +7,32 @@
   var MARKS = /[\u0300-\u036f]/g;
   var WORD_CHAR = /[a-z0-9\u0370-\u03ff\u1f00-\u1fff]/;
   var TOKEN_SPLIT = /[^a-z0-9\u0370-\u03ff\u1f00-\u1fff]+/;
+  // Apostrophes and double quotes, straight or curly, search as one character each.
+  var APOSTROPHES = /[\u2018\u2019\u02bc]/g, QUOTES = /[\u201c\u201d]/g;
+  // The letters and digits of folded text that the word index is made of; anything else ends a word.
+  var WORD_RUN = /[0-9a-z\u00aa\u00b5\u00ba\u00df-\u00f6\u00f8-\u024f\u0370-\u03ff\u0400-\u052f\u1e00-\u1fff]+/g;
+  var ENTITY = /&(?:#(\d{1,7})|#x([0-9a-f]{1,6})|(amp|lt|gt|quot|apos|nbsp));/gi;
+  var NAMED = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
 
   function esc(value) {
     if (value == null) return '';
     return String(value).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
   }
 
+  function foldQuotes(text) {
+    return text.replace(APOSTROPHES, "'").replace(QUOTES, '"');
+  }
+
+  // For searches that match unfolded text with a pattern: each apostrophe or double quote of the
+  // pattern's source stands for any of its forms.
+  function quotePattern(source) {
+    return foldQuotes(source).replace(/'/g, "['\u2018\u2019\u02bc]").replace(/"/g, '["\u201c\u201d]');
+  }
+
   /* ---- omni: decompose, drop marks, then lower-case ---- */
 
   function omniFold(text) {
-    return String(text == null ? '' : text).normalize('NFD').replace(MARKS, '').toLowerCase();
+    return foldQuotes(String(text == null ? '' : text).normalize('NFD').replace(MARKS, '').toLowerCase());
   }
 
   function splitTokens(folded) {
@@ -78,7 +94,7 @@
   /* ---- full text: lower-case, decompose, then drop marks ---- */
 
   function ftsFold(text) {
-    return String(text).toLowerCase().normalize('NFD').replace(MARKS, '');
+    return foldQuotes(String(text).toLowerCase().normalize('NFD').replace(MARKS, ''));
   }
 
   // Folded text plus, for each folded character, the position of the source character it came from.
@@ -86,7 +102,7 @@
     var out = '', map = [];
     for (var i = 0; i < text.length;) {
       var cp = text.codePointAt(i), ch = String.fromCodePoint(cp);
-      var f = ch.toLowerCase().normalize('NFD').replace(MARKS, '');
+      var f = ftsFold(ch);
       for (var k = 0; k < f.length; k++) map.push(i);
       out += f;
       i += ch.length;
@@ -94,14 +110,30 @@
     return { folded: out, map: map };
   }
 
-  // Verse lines are joined by <br>; they must not run words together.
+  // The character references that book text uses, decoded in one pass (so "&amp;lt;" reads "&lt;");
+  // any other stays as written.
+  function decodeEntities(text) {
+    return text.replace(ENTITY, function (whole, dec, hex, name) {
+      if (name) return NAMED[name.toLowerCase()];
+      var cp = dec ? parseInt(dec, 10) : parseInt(hex, 16);
+      return cp > 0 && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff) ? String.fromCodePoint(cp) : whole;
+    });
+  }
+
+  // An entry's text as it reads: tags out, references decoded. Verse lines are joined by <br>;
+  // they must not run words together.
   function stripEntry(html) {
-    return String(html)
+    return decodeEntities(String(html)
       .replace(/<span\b[^>]*\bqx-steph\b[^>]*>[\s\S]*?<\/span>/gi, '')
       .replace(/<br\s*\/?>/gi, ' ')
-      .replace(/<[^>]*>/g, '')
+      .replace(/<[^>]*>/g, ''))
       .replace(/\s+/g, ' ')
       .trim();
+  }
+
+  // The words of folded text (runs of letters and digits), as the word index holds them.
+  function wordRuns(folded) {
+    return folded.match(WORD_RUN) || [];
   }
 
   var BETA = { a: 'α', b: 'β', g: 'γ', d: 'δ', e: 'ε', z: 'ζ', h: 'η', q: 'θ', i: 'ι', k: 'κ', l: 'λ', m: 'μ', n: 'ν',
@@ -249,6 +281,10 @@
     omniScore: omniScore,
     markTitle: markTitle,
     ftsFold: ftsFold,
+    foldQuotes: foldQuotes,
+    quotePattern: quotePattern,
+    wordRuns: wordRuns,
+    decodeEntities: decodeEntities,
     foldMap: foldMap,
     stripEntry: stripEntry,
     parseQuery: parseQuery,

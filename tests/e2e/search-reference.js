@@ -4,7 +4,8 @@
 globalThis.__qxReferenceSearch = function (query, opts) {
   opts = opts || {};
   const MARKS = /[\u0300-\u036f]/g;
-  const fold = (s) => s.toLowerCase().normalize('NFD').replace(MARKS, '');
+  // Apostrophes ' ’ ‘ ʼ search as one character, double quotes " “ ” as another.
+  const fold = (s) => s.toLowerCase().normalize('NFD').replace(MARKS, '').replace(/[\u2018\u2019\u02bc]/g, "'").replace(/[\u201c\u201d]/g, '"');
   const esc = (s) => String(s ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
   const isWord = (c) => !!c && /[a-z0-9\u0370-\u03ff\u1f00-\u1fff]/.test(c);
   const beta = { a: 'α', b: 'β', g: 'γ', d: 'δ', e: 'ε', z: 'ζ', h: 'η', q: 'θ', i: 'ι', k: 'κ', l: 'λ', m: 'μ', n: 'ν',
@@ -55,9 +56,18 @@ globalThis.__qxReferenceSearch = function (query, opts) {
     return second ? second[0] : -1;
   }
 
+  // Text as the reader shows it: tags removed, then each character reference decoded once.
+  const named = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
+  function decode(text) {
+    return text.replace(/&(#\d+|#x[0-9a-f]+|[a-z]+);/gi, (whole, name) => {
+      if (name[0] !== '#') return named[name.toLowerCase()] ?? whole;
+      const cp = name[1] === 'x' || name[1] === 'X' ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10);
+      return cp > 0 && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff) ? String.fromCodePoint(cp) : whole;
+    });
+  }
   function strip(html) {
-    return html.replace(/<span\b[^>]*\bqx-steph\b[^>]*>[\s\S]*?<\/span>/gi, '').replace(/<br\s*\/?>/gi, ' ')
-      .replace(/<[^>]*>/g, '').replace(/\s+/g, ' ').trim();
+    return decode(html.replace(/<span\b[^>]*\bqx-steph\b[^>]*>[\s\S]*?<\/span>/gi, '').replace(/<br\s*\/?>/gi, ' ')
+      .replace(/<[^>]*>/g, '')).replace(/\s+/g, ' ').trim();
   }
   function foldWithMap(s) {
     let folded = '';
