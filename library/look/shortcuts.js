@@ -81,8 +81,10 @@
     return col ? Math.max(140, 0.9 * col.clientHeight) : 500;
   }
 
-  // Section targets as entries: headers and reference markers, else nothing. Present blocks are compared by
-  // their position; blocks not on the page yet lie away from the view, so their entry order decides.
+  // Section targets as entries: headers and reference markers, else nothing. A target counts as ahead when the
+  // place it would be brought to (its top 14 px under the edge) lies more than 4 px beyond the present one, so
+  // repeated steps move on from a target just reached. Blocks not on the page yet lie away from the view, so
+  // their entry order decides.
   function sectionStep(dir) {
     var col = area();
     var text = typeof __qxCurrentText === "function" ? __qxCurrentText() : null;
@@ -103,12 +105,12 @@
     if (dir > 0) {
       for (var i = 0; i < targets.length && !chosen; i++) {
         var el = present(targets[i]);
-        if (el ? __qxRelTop(el, col) > s + 4 : targets[i].idx > topIdx) chosen = targets[i];
+        if (el ? __qxRelTop(el, col) - 14 > s + 4 : targets[i].idx > topIdx) chosen = targets[i];
       }
     } else {
       for (var j = targets.length - 1; j >= 0 && !chosen; j--) {
         var el2 = present(targets[j]);
-        if (el2 ? __qxRelTop(el2, col) < s - 4 : targets[j].idx < topIdx) chosen = targets[j];
+        if (el2 ? Math.max(0, __qxRelTop(el2, col) - 14) < s - 4 : targets[j].idx < topIdx) chosen = targets[j];
       }
     }
     if (chosen) __qxJumpToEntry(chosen.idx, 14, true, chosen.marker);

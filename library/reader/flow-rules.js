@@ -98,16 +98,35 @@
   var OPENING = /^[\s'"‘“(\[«]*/;
   var LOWER_CONT = /^[a-zß-ÿ\u0101-\u017Fα-ω\u1F00-\u1FFEа-я]/;
 
+  // Only the ends of a long entry matter, so only they are turned into text (a piece cut inside a tag is dropped).
+  var END_SPAN = 400;
+  function textHead(html) {
+    if (html.length <= END_SPAN) return plain(html);
+    var s = html.slice(0, END_SPAN);
+    var lt = s.lastIndexOf("<");
+    if (lt > s.lastIndexOf(">")) s = s.slice(0, lt);
+    return plain(s);
+  }
+  function textTail(html) {
+    if (html.length <= END_SPAN) return plain(html);
+    var s = html.slice(-END_SPAN);
+    var gt = s.indexOf(">"), lt = s.indexOf("<");
+    if (gt >= 0 && (lt < 0 || gt < lt)) s = s.slice(gt + 1);
+    var text = plain(s);
+    return text.trim().length >= 25 ? text : plain(html);
+  }
+
   function joinable(prev, next, noSpeakerLabels) {
     if (!isText(prev) || !isText(next)) return false;
     var pn = prev.sp === "N" || !!noSpeakerLabels, nn = next.sp === "N" || !!noSpeakerLabels;
     if (FIGURE_ENTRY[prev.sp] || FIGURE_ENTRY[next.sp]) return false;
     if (pn !== nn || (!pn && prev.sp !== next.sp)) return false;
-    if (BARRIER.test(prev.t || "") || BARRIER.test(next.t || "")) return false;
-    var a = plain(prev.t).replace(END_STRIP, "").replace(END_DIGITS, "").trim();
-    var b = plain(next.t).replace(END_STRIP, "").replace(END_DIGITS, "").trim();
-    if (a.length < 25 || !b) return false;
-    return JOINABLE_END.test(a) && LOWER_CONT.test(b.replace(OPENING, ""));
+    var pt = String(prev.t || ""), nt = String(next.t || "");
+    var b = textHead(nt).replace(END_STRIP, "").replace(END_DIGITS, "").trim();
+    if (!b || !LOWER_CONT.test(b.replace(OPENING, ""))) return false;
+    var a = textTail(pt).replace(END_STRIP, "").replace(END_DIGITS, "").trim();
+    if (a.length < 25 || !JOINABLE_END.test(a)) return false;
+    return !BARRIER.test(pt) && !BARRIER.test(nt);
   }
 
   // cont[i] is true when entry i continues entry i-1 as one paragraph.
