@@ -24,6 +24,7 @@
   var cache = Object.create(null); // work key -> map
   var unreadable = Object.create(null); // work key -> true: stored text is not a JSON object; left untouched
   var listeners = [];
+  var dirty = Object.create(null); // work key -> derived fields changed in the cache, not yet written
   var warnedFull = false;
 
   function isColour(c) { return COLOURS.indexOf(c) >= 0; }
@@ -111,6 +112,7 @@
   }
 
   function write(key) {
+    delete dirty[key];
     if (unreadable[key]) return false;
     var map = cache[key] || {};
     var ok = Object.keys(map).length ? __qxStore.set(PREFIX + key, JSON.stringify(map)) : __qxStore.remove(PREFIX + key) !== false;
@@ -121,8 +123,14 @@
     return ok;
   }
 
-  function changed(key) {
-    listeners.slice().forEach(function (fn) { __qxGuard(function () { fn(key); }); });
+  function flush(key) {
+    if (!dirty[key]) return;
+    delete dirty[key];
+    write(key);
+  }
+
+  function changed(key, ids) {
+    listeners.slice().forEach(function (fn) { __qxGuard(function () { fn(key, ids || null); }); });
   }
 
   function isLive(rec) {
@@ -131,8 +139,9 @@
 
   // Applies a patch to one record: a field given as null or "" is deleted, any other value replaces the field.
   // A record left without `c`, a note or ranges is deleted. Returns the record, or null when it no longer exists.
-  // `quiet` skips the change listeners (for fields the drawing itself derives, which need no redraw).
-  function update(key, block, patch, quiet) {
+  // `derived` is for fields the drawing itself fills in (`hs`, `v`): no listeners are told, and the map is written
+  // once by `flush(key)` at the end of the drawing pass instead of once per record.
+  function update(key, block, patch, derived) {
     var map = read(key);
     var id = String(block);
     var rec = hasOwn(map, id) && isPlainObject(map[id]) ? map[id] : {};
@@ -144,8 +153,12 @@
     });
     if (isLive(rec)) map[id] = rec;
     else delete map[id];
-    write(key);
-    if (!quiet) changed(key);
+    if (derived) {
+      dirty[key] = true;
+    } else {
+      write(key);
+      changed(key, [id]);
+    }
     return map[id] || null;
   }
 
@@ -225,9 +238,9 @@
     return isLive(out) ? out : null;
   }
 
-  // Length of each passage's text when the work is loaded, so imported offsets can be checked against it.
-  function blockLengths(key) {
-    return typeof __qxBlockLengths === "function" ? __qxBlockLengths(key) : null;
+  // Length of a passage's text when its work is loaded (null when it is not, -1 when it has no such passage).
+  function blockLength(key, no) {
+    return typeof __qxBlockLength === "function" ? __qxBlockLength(key, no) : null;
   }
 
   // Merges the annotation maps of a file (its `data`, or the object itself) record by record: each good record
@@ -245,23 +258,19 @@
         return;
       }
       var key = storageKey.slice(PREFIX.length);
-      var lengths = blockLengths(key);
       var map = read(key);
       var any = false;
       Object.keys(value).forEach(function (id) {
-        var limit = OFFSET_MAX;
         if (!/^(0|[1-9]\d{0,6})$/.test(id)) { skipped++; return; }
-        if (lengths) {
-          if (+id >= lengths.length) { skipped++; return; }
-          limit = lengths[+id];
-        }
-        var rec = cleanRecord(value[id], limit);
+        var length = blockLength(key, +id);
+        if (length === -1) { skipped++; return; }
+        var rec = cleanRecord(value[id], length === null ? OFFSET_MAX : length);
         if (!rec) { skipped++; return; }
         map[id] = rec;
         imported++;
         any = true;
       });
-      if (any) { write(key); changed(key); }
+      if (any) { write(key); changed(key, null); }
     });
     return { imported: imported, skipped: skipped };
   }
@@ -303,12 +312,13 @@
     snipOf: snipOf,
     read: read,
     update: update,
+    flush: flush,
     isLive: isLive,
     workKeys: workKeys,
     unreadableKeys: unreadableKeys,
     importData: importData,
     exportFile: exportFile,
-    // fn(workKey) after every change to a map (patch or import)
+    // fn(workKey, blockNumbers) after every change to a map; blockNumbers is null when any record may have changed
     onChange: function (fn) { if (typeof fn === "function") listeners.push(fn); }
   };
 })();

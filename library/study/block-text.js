@@ -167,15 +167,17 @@
     return st === "?" || st === "—" ? "" : st;
   }
 
-  // Text length of every passage of a loaded work, by block number, from its entries (for checking imports).
-  window.__qxBlockLengths = function (key) {
+  // Length of a passage's text from its entry, without rendering it (for checking imported offsets): null when the
+  // work is not loaded, -1 when it has no such passage.
+  var scratch = document.createElement("template");
+  window.__qxBlockLength = function (key, blockNo) {
     var n = numberingOf(key);
     if (!n) return null;
-    var scratch = document.createElement("template");
-    return n.toEntry.map(function (i) {
-      scratch.innerHTML = (n.entries[i] && n.entries[i].t) || "";
-      return scratch.content.textContent.length;
-    });
+    if (!(blockNo >= 0 && blockNo < n.toEntry.length)) return -1;
+    scratch.innerHTML = (n.entries[n.toEntry[blockNo]] || {}).t || "";
+    var length = scratch.content.textContent.length;
+    scratch.innerHTML = "";
+    return length;
   };
 
   window.__qxBlockText = {

@@ -5,7 +5,10 @@
   if (!__qxOnce("__qxAnno")) return;
   var BT = __qxBlockText, ANN = __qxAnn;
 
+  var BUDGET_MS = 8;
   var queued = []; // blocks inserted since the last pass
+  var work = []; // blocks of the pass under way
+  var at = 0; // the next of them to draw
   var all = false; // the next pass looks at every rendered block
   var frame = 0;
   var observer = null;
@@ -42,7 +45,12 @@
     for (var c = block.lastElementChild; c; c = c.previousElementSibling) {
       if (c.classList.contains("qx-note")) { box = c; break; }
     }
-    if (!note) { if (box) box.remove(); return; }
+    if (!note) {
+      if (box) box.remove();
+      block.removeAttribute("data-qx-note");
+      return;
+    }
+    block.setAttribute("data-qx-note", "");
     if (!box) {
       box = document.createElement("div");
       box.className = "qx-note";
@@ -52,21 +60,31 @@
     if (box.textContent !== note) box.textContent = note;
   }
 
+  // A block without a record only needs clearing when marks were drawn on it before.
+  function clearBlock(block) {
+    if (block.hasAttribute("data-qx-rs")) { BT.unwrapAll(block); block.removeAttribute("data-qx-rs"); }
+    if (block.className.indexOf("qx-hl") >= 0) setWholeColour(block, null);
+    if (block.hasAttribute("data-qx-note")) drawNote(block, null);
+  }
+
   function drawBlock(block, key, map) {
     var no = BT.numberOf(block, key);
     if (no < 0) return;
     var id = String(no);
     if (block.getAttribute("data-qx-idx") !== id) block.setAttribute("data-qx-idx", id);
     var rec = map[id];
-    if (rec && Array.isArray(rec.ranges) && rec.ranges.length && !(rec.v >= ANN.VERSION)) {
+    if (!rec) {
+      if (block.hasAttribute("data-qx-rs") || block.hasAttribute("data-qx-note") || block.className.indexOf("qx-hl") >= 0) clearBlock(block);
+      return;
+    }
+    if (Array.isArray(rec.ranges) && rec.ranges.length && !(rec.v >= ANN.VERSION)) {
       rec = ANN.update(key, no, { v: ANN.VERSION }, true); // this collection's books carry no offset-shift tables
     }
     var sig = signature(rec);
     var drawn = block.getAttribute("data-qx-rs") || "";
     var upToDate = sig === drawn && (!sig || block.querySelector(".qx-rh"));
     if (!upToDate) BT.unwrapAll(block);
-    if (!block.querySelector(":scope > .qx-mark-btn")) block.appendChild(buttonTemplate.cloneNode(true));
-    setWholeColour(block, rec && ANN.isColour(rec.c) ? rec.c : null);
+    setWholeColour(block, ANN.isColour(rec.c) ? rec.c : null);
     if (!upToDate) {
       if (sig) {
         ANN.mergeRanges(rec.ranges).forEach(function (r) {
@@ -80,7 +98,18 @@
         block.removeAttribute("data-qx-rs");
       }
     }
-    drawNote(block, rec && rec.note);
+    drawNote(block, rec.note);
+  }
+
+  // The mark button joins a passage when the pointer first comes over it (it shows only on hover), so opening a
+  // work does not add one button per passage.
+  function offerMarkButton(e) {
+    var block = e.target.closest && e.target.closest(BT.PASSAGE);
+    if (!block || !content.contains(block)) return;
+    for (var c = block.lastElementChild; c; c = c.previousElementSibling) {
+      if (c.classList.contains("qx-mark-btn")) return;
+    }
+    block.appendChild(buttonTemplate.cloneNode(true));
   }
 
   function collect(records) {
@@ -98,36 +127,69 @@
     }
   }
 
-  function pass() {
+  // One slice of drawing: the blocks waiting, in order, until the frame's budget is spent; the rest go on in the
+  // next frame, so a work with many marks opens as fast as one without.
+  function pass(unbounded) {
     frame = 0;
     if (observer) collect(observer.takeRecords());
     var key = workKey();
-    var blocks = all ? content.querySelectorAll(BT.PASSAGE) : queued;
-    all = false;
-    queued = [];
-    if (!key || !content) return;
+    if (!key || !content) { queued = []; work = []; at = 0; all = false; return; }
     var map = ANN.read(key);
-    for (var i = 0; i < blocks.length; i++) {
-      if (blocks[i].isConnected) __qxGuard(drawBlock.bind(null, blocks[i], key, map));
+    if (all) {
+      all = false;
+      clearStale(key, map);
+      work = Array.prototype.slice.call(content.querySelectorAll(BT.PASSAGE));
+      queued = [];
+      at = 0;
+    } else if (queued.length) {
+      work = queued.concat(work.slice(at));
+      queued = [];
+      at = 0;
     }
+    var deadline = performance.now() + BUDGET_MS;
+    while (at < work.length) {
+      var block = work[at++];
+      if (block.isConnected) __qxGuard(drawBlock.bind(null, block, key, map));
+      if (!unbounded && (at & 15) === 0 && performance.now() > deadline) break;
+    }
+    ANN.flush(key);
     if (observer) observer.takeRecords(); // our own spans, buttons and boxes
+    if (at < work.length) schedule();
+    else { work = []; at = 0; }
+  }
+
+  // Blocks that show marks whose records are gone (removed, or another work's map).
+  function clearStale(key, map) {
+    content.querySelectorAll("[data-qx-rs], .qx-hl, [data-qx-note]").forEach(function (block) {
+      if (!BT.isPassage(block)) return;
+      var no = BT.numberOf(block, key);
+      if (no < 0 || !map[String(no)]) clearBlock(block);
+    });
   }
 
   function schedule() {
-    if (!frame) frame = requestAnimationFrame(pass);
+    if (!frame) frame = requestAnimationFrame(function () { pass(false); });
   }
 
-  // Redraws every rendered block of the open work (after a change to its map).
-  window.qxStudyRedraw = function () {
-    all = true;
+  // Redraws the given blocks of the open work (block numbers), or all of them, after a change to its map.
+  window.qxStudyRedraw = function (ids) {
+    var key = workKey();
+    if (Array.isArray(ids) && key) {
+      ids.forEach(function (no) {
+        var block = BT.elementFor(+no, key, content);
+        if (block) queued.push(block);
+      });
+    } else {
+      all = true;
+    }
     schedule();
   };
 
-  // Draws at once, without waiting for the next frame (tests, and callers that measure the blocks right after).
+  // Draws everything at once, without waiting for the next frame (tests, and callers that measure right after).
   window.qxStudyDrawNow = function () {
     if (frame) cancelAnimationFrame(frame);
     all = true;
-    pass();
+    pass(true);
   };
 
   function onContentChange(records) {
@@ -178,6 +240,7 @@
     content = el;
     content.addEventListener("pointerdown", onPointerDown, { passive: true });
     content.addEventListener("click", onClick);
+    content.addEventListener("mouseover", offerMarkButton, { passive: true });
     if (typeof MutationObserver === "function") {
       observer = new MutationObserver(onContentChange);
       observer.observe(content, { childList: true, subtree: true });
@@ -186,7 +249,7 @@
     schedule();
   }
 
-  ANN.onChange(function (key) { if (key === workKey()) qxStudyRedraw(); });
+  ANN.onChange(function (key, ids) { if (key === workKey()) qxStudyRedraw(ids); });
   attach();
   document.addEventListener("DOMContentLoaded", attach);
   if (typeof qxOnReader === "function") {

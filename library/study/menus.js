@@ -21,11 +21,28 @@
     pop.style.top = Math.round(top) + "px";
   }
 
+  // A label whose leading sign ("✎ Note") is drawn as an icon: not every reading face has these signs.
+  var ICONS = { "✎": "note", "⧉": "copy", "▣": "card" };
+  window.__qxStudyGlyph = function (label) {
+    var frag = document.createDocumentFragment();
+    var sign = label.charAt(0);
+    if (ICONS[sign]) {
+      var g = document.createElement("span");
+      g.className = "qx-g qx-g-" + ICONS[sign];
+      g.setAttribute("aria-hidden", "true");
+      g.textContent = sign;
+      frag.appendChild(g);
+      label = label.slice(1);
+    }
+    if (label) frag.appendChild(document.createTextNode(label));
+    return frag;
+  };
+
   function button(label, title, cls, action) {
     var b = document.createElement("button");
     b.type = "button";
     b.className = cls;
-    b.textContent = label;
+    b.appendChild(__qxStudyGlyph(label));
     if (title) { b.title = title; b.setAttribute("aria-label", title); }
     b.addEventListener("click", function (e) {
       e.stopPropagation();

@@ -71,7 +71,7 @@
     var b = document.createElement("button");
     b.type = "button";
     b.className = cls;
-    b.textContent = label;
+    if (label) b.appendChild(__qxStudyGlyph(label));
     b.title = title;
     b.setAttribute("aria-label", title);
     b.addEventListener("click", function () { __qxGuard(action); });
