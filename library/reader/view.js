@@ -21,9 +21,56 @@ var currentDialogue = null;
     if (r) r.hidden = !showReference;
   }
 
-  function storedOffset(key) {
+  function storedRecord(key) {
     var rec = typeof getProgress === "function" ? getProgress()[key] : null;
-    return rec && typeof rec.scrollTop === "number" && isFinite(rec.scrollTop) ? rec.scrollTop : 0;
+    return rec && typeof rec === "object" ? rec : null;
+  }
+
+  function hasPlace(rec) { return rec && typeof rec.ei === "number" && isFinite(rec.ei); }
+
+  function applyOffset(work, content, top) {
+    content.scrollTop = top;
+    if (top > 0 && Math.abs(content.scrollTop - top) > 2) {
+      // Web fonts can still be settling; one more try once the frame is laid out.
+      requestAnimationFrame(function () { if (currentDialogue === work) content.scrollTop = top; });
+    }
+  }
+
+  function applyRecord(work, content, rec) {
+    if (hasPlace(rec) && qxPlaceAt(rec.ei, rec.eo)) return;
+    var top = rec && typeof rec.scrollTop === "number" && isFinite(rec.scrollTop) ? rec.scrollTop : 0;
+    applyOffset(work, content, top);
+  }
+
+  // A reload (F5) shows the place the page was left at, even when the address's anchor is a little behind it.
+  var reloading = (function () {
+    try {
+      var nav = performance.getEntriesByType("navigation")[0];
+      return !!nav && nav.type === "reload";
+    } catch (e) { return false; }
+  })();
+
+  // Where a rendered work opens: a place asked for (bookmarks), an offset asked for, the route's anchor, the
+  // stored place; the stored place also wins over an anchor that names the same block or after a reload, since
+  // it keeps the exact line the anchor only names the block of.
+  function restore(work, content, scrollTop, fromRoute) {
+    var pending = window.__qxPendingPlace;
+    window.__qxPendingPlace = null;
+    var anchor = fromRoute ? qxPendingAnchor : null;
+    if (fromRoute) qxPendingAnchor = null;
+    var wasReload = reloading;
+    reloading = false;
+    if (pending && pending.key === work.key && qxPlaceAt(pending.ei, pending.eo)) return;
+    if (scrollTop != null) { applyOffset(work, content, scrollTop); return; }
+    var rec = storedRecord(work.key);
+    if (anchor) {
+      var named = qxAnchorEntry(anchor);
+      var exact = hasPlace(rec) && named && !named.hit && (wasReload || named.ei === rec.ei);
+      if (exact) applyRecord(work, content, rec);
+      else qxScrollToAnchorSoon(anchor);
+      return;
+    }
+    if (rec) applyRecord(work, content, rec);
   }
 
   function render(work, text, scrollTop, fromRoute) {
@@ -35,17 +82,7 @@ var currentDialogue = null;
     var r = $("mode-stephanus");
     if (r) r.hidden = !(typeof hasStephanusMarkers === "function" && hasStephanusMarkers(text));
 
-    var anchor = fromRoute ? qxPendingAnchor : null;
-    var top = scrollTop != null ? scrollTop : anchor ? 0 : storedOffset(work.key);
-    content.scrollTop = top;
-    if (top > 0 && Math.abs(content.scrollTop - top) > 2) {
-      // Web fonts can still be settling; one more try once the frame is laid out.
-      requestAnimationFrame(function () { if (currentDialogue === work) content.scrollTop = top; });
-    }
-    if (anchor) {
-      qxPendingAnchor = null;
-      qxScrollToAnchorSoon(anchor);
-    }
+    restore(work, content, scrollTop, fromRoute);
 
     content.removeEventListener("scroll", onReaderScroll);
     content.addEventListener("scroll", onReaderScroll, { passive: true });
