@@ -92,14 +92,23 @@ var currentDialogue = null;
     call("updateBookmarkIcon");
   }
 
-  function showError(work, err) {
+  function showError(work, err, scrollTop) {
     var content = $("reader-content");
     if (!content) return;
     var message = err && err.message ? err.message : String(err);
     content.innerHTML = '<div class="book-error"><p>Could not load ' + esc(work.en) + ".<br>" +
       '<span class="book-error-msg">' + esc(message) + "</span><br>" +
       '<button type="button" class="book-retry">Retry</button></p></div>';
-    content.querySelector(".book-retry").addEventListener("click", function () { openReader(currentDialogue); });
+    content.querySelector(".book-retry").addEventListener("click", function () { retry(work, scrollTop); });
+  }
+
+  // Retry stands in for the failed open: it replaces the history entry and keeps the address's anchor.
+  function retry(work, scrollTop) {
+    var r = qxParseHash();
+    var onRoute = !!(r && work && qxResolveDialogue(r.key) === work);
+    if (onRoute) qxPendingAnchor = r.anchor;
+    else window.__qxReplaceNext = true;
+    openReader(work, scrollTop, onRoute);
   }
 
   function pushHistory(work, fromRoute) {
@@ -159,7 +168,7 @@ var currentDialogue = null;
       loadBook(key).then(function () {
         if (mine === openCount && currentDialogue === work) render(work, text, scrollTop, fromRoute);
       }, function (err) {
-        if (mine === openCount && currentDialogue === work) showError(work, err);
+        if (mine === openCount && currentDialogue === work) showError(work, err, scrollTop);
       });
     }
     pushHistory(work, fromRoute);
