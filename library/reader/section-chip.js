@@ -143,6 +143,9 @@
       setSectionValue(idx);
       closeSectionPopover();
       jumpToSection(idx);
+      // Reading goes on from the section: the keys that scroll act on the text at once.
+      var col = area();
+      if (col) col.focus({ preventScroll: true });
       return;
     }
     if (!r.contains(e.target)) closeSectionPopover();

@@ -90,7 +90,9 @@
       else if (b.hasAttribute("data-spacing-val")) Tolvar.applySpacing(b.getAttribute("data-spacing-val"));
       else if (b.hasAttribute("data-margin-val")) Tolvar.applyMargin(b.getAttribute("data-margin-val"));
     });
-    reader.appendChild(panel);
+    // Right after the top bar, so the keyboard reaches it before the text and its note references.
+    var bar = reader.querySelector(".reader-topbar");
+    reader.insertBefore(panel, bar ? bar.nextSibling : reader.firstChild);
     return panel;
   }
 
@@ -115,6 +117,11 @@
       var open = panel.classList.toggle("open");
       btn.setAttribute("aria-expanded", open ? "true" : "false");
       refresh();
+      // Opened from the keyboard (a click without a pointer), the panel takes the focus on its current choice.
+      if (open && e.detail === 0) {
+        var choice = panel.querySelector("button.active") || panel.querySelector("button");
+        if (choice) choice.focus();
+      }
     });
     actions.insertBefore(btn, actions.firstChild);
   }
@@ -159,8 +166,6 @@
         var rec = work && typeof TEXTS !== "undefined" && TEXTS ? TEXTS[work.key] : null;
         if (!content) return;
         content.setAttribute("data-kind", (work && work.kind) || (rec && rec.kind) || "dialogue");
-        // The reading area scrolls, so keyboard users must be able to reach it even when a text has no links.
-        if (!content.hasAttribute("tabindex")) content.setAttribute("tabindex", "0");
       });
       return kept.apply(this, arguments);
     };

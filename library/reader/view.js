@@ -130,6 +130,23 @@ var currentDialogue = null;
     }
   }
 
+  // Focus goes back where it was before the reader opened (the card or button that opened it), else to the library.
+  var focusBefore = null;
+  function rememberFocus(view) {
+    var active = document.activeElement;
+    if (active && active !== document.body && !(view && view.contains(active))) focusBefore = active;
+  }
+  function returnFocus(lib) {
+    var back = focusBefore;
+    focusBefore = null;
+    if (back && back.isConnected && lib && lib.contains(back) && back.getClientRects().length) {
+      back.focus({ preventScroll: true });
+      return;
+    }
+    var first = lib && lib.querySelector("input, button, [href], [tabindex='0']");
+    if (first) first.focus({ preventScroll: true });
+  }
+
   window.openReader = function (work, scrollTop, fromRoute) {
     window.__qxCurrent = work;
     currentDialogue = work;
@@ -139,7 +156,11 @@ var currentDialogue = null;
     if (titleEl) titleEl.textContent = title;
 
     var lib = $("library-view"), view = $("reader-view");
-    if (lib) lib.classList.add("slide-out");
+    rememberFocus(view);
+    if (lib) {
+      lib.classList.add("slide-out");
+      lib.inert = true; // the library behind the reader leaves the tab order
+    }
     if (view) view.classList.add("open");
     var bar = $("stephanus-search-bar");
     if (bar) bar.style.display = "none";
@@ -147,6 +168,11 @@ var currentDialogue = null;
     if (toggle) toggle.classList.remove("active");
 
     var content = $("reader-content");
+    if (content) {
+      // The reading area takes the keys at once: Page Down, the arrows and Space scroll the text.
+      if (!content.hasAttribute("tabindex")) content.setAttribute("tabindex", "0");
+      content.focus({ preventScroll: true });
+    }
     var key = work && work.key;
     var text = key && window.TEXTS ? TEXTS[key] : null;
     if (!text) {
@@ -189,8 +215,12 @@ var currentDialogue = null;
     }
     var lib = $("library-view"), view = $("reader-view");
     if (view) view.classList.remove("open");
-    if (lib) lib.classList.remove("slide-out");
+    if (lib) {
+      lib.classList.remove("slide-out");
+      lib.inert = false;
+    }
     currentDialogue = null;
+    returnFocus(lib);
     openCount++;
     call("renderContinueReading");
     call("renderBookmarksPanel");
