@@ -124,7 +124,8 @@
     return best.term;
   }
 
-  function entryResult(ctx, label, lang, snippet) {
+  // `entry` is the matched entry's index, so that opening the result lands on it.
+  function entryResult(ctx, entry, label, lang, snippet) {
     var work = ctx.work;
     return {
       key: work.key,
@@ -136,7 +137,8 @@
       color: work.color || '#a87800',
       ref: label != null && label !== '' && label !== '—' ? label : null,
       isTitle: false,
-      snippet: snippet
+      snippet: snippet,
+      entry: entry
     };
   }
 
@@ -160,7 +162,7 @@
       for (var k = 0; k < cands.length; k++) {
         if (!allowed(cands[k][1], opts.lang)) continue;
         var snip = core.matchCandidate(cands[k][0], terms, opts.wholeWords);
-        if (snip != null) { out.push(entryResult(ctx, e.st, cands[k][1], snip)); break; }
+        if (snip != null) { out.push(entryResult(ctx, i, e.st, cands[k][1], snip)); break; }
       }
     }
     return out;
@@ -178,7 +180,7 @@
       for (var k = 0; k < terms.length && all; k++) all = core.findTerm(text, terms[k], opts.wholeWords) !== -1;
       if (!all) continue;
       var snip = core.matchStripped(c.stripped(i), terms, opts.wholeWords);
-      if (snip != null) out.push(entryResult(ctx, c.label(i), lang, snip));
+      if (snip != null) out.push(entryResult(ctx, i, c.label(i), lang, snip));
     }
     return out;
   }
