@@ -264,42 +264,6 @@
     document.body.classList.remove('qx-fts2-active');
   }
 
-  function longestTerm() {
-    var best = null;
-    core.parseQuery(state.lastQuery).forEach(function (t) { if (!best || t.t.length > best.t.length) best = t; });
-    return best ? best.t : state.lastQuery;
-  }
-
-  function landOnWords(r, work) {
-    var tries = 0;
-    var timer = setInterval(function () {
-      tries++;
-      var shown = document.querySelector('#reader-content .speech-text, #reader-content .narrative-text');
-      var same = !window.currentDialogue || window.currentDialogue.key === work.key;
-      if (!(shown && same)) { if (tries >= 61) clearInterval(timer); return; }
-      clearInterval(timer);
-      try {
-        var bar = $('stephanus-search-bar'), input = $('stephanus-input');
-        if (!bar || !input) return;
-        if (bar.style.display === 'none' && typeof toggleStephanusSearch === 'function') toggleStephanusSearch();
-        bar.style.display = 'flex';
-        var toggle = $('search-toggle-btn');
-        if (toggle) toggle.classList.add('active');
-        var jump = function () {
-          if (typeof setSearchMode === 'function') setSearchMode('stephanus');
-          input.value = r.ref;
-          if (typeof jumpToStephanus === 'function') jumpToStephanus();
-        };
-        if (r.lang === 'grc' && r.ref) { jump(); return; }
-        if (typeof setSearchMode === 'function') setSearchMode('text');
-        input.value = longestTerm();
-        if (typeof performTextSearch === 'function') performTextSearch();
-        var matches = window.textMatches;
-        if ((!matches || !matches.length) && r.ref) jump();
-      } catch (e) { console.warn('[qx] full-text search', e); }
-    }, 50);
-  }
-
   function openResult(i) {
     var r = state.results[i];
     if (!r) return;
@@ -307,8 +271,9 @@
       (window.DIALOGUES || []).find(function (w) { return w.key === r.key; });
     if (!work) return;
     close();
-    if (typeof openReader === 'function') openReader(work);
-    landOnWords(r, work);
+    if (typeof openReader !== 'function') return;
+    openReader(work);
+    if (typeof __qxFtsLand === 'function') __qxFtsLand(r, work, state.lastQuery, state.wholeWords);
   }
 
   /* ---- keys ---- */
