@@ -298,6 +298,19 @@
     else if (ev.key === 'Escape') { ev.preventDefault(); close(); }
   }
 
+  // Going back to the library closes the panel: the logo and an author chosen in the search dialog
+  // both set the filter; the Library tab does not, so its click is caught on the way down.
+  function closeIfActive() { if (document.body.classList.contains('qx-fts2-active')) close(); }
+  __qxWrap('setFilter', function (kept, guard) {
+    return function () {
+      guard(closeIfActive);
+      return kept.apply(this, arguments);
+    };
+  }, 'fts2-close');
+  document.addEventListener('click', function (ev) {
+    if (ev.target.closest && ev.target.closest('.qx-tb2-tab[data-key="library"]')) closeIfActive();
+  }, true);
+
   window.qxOpenDeepSearch = function (query) { open(query); };
   window.openFullText = window.qxOpenDeepSearch;
   window.__qxFts2Panel = { run: run, close: close, state: state };
