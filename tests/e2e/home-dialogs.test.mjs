@@ -34,3 +34,28 @@ test('the logo, the Library tab and an author from the search dialog close the f
     assert.ok(await libraryShown(page), `${way}: the library shows`);
   }
 });
+
+test('opening a work by a route, the search dialog or the Continue page closes the detail sheet and frees the page', async () => {
+  const page = await lib.open('/');
+  await page.evaluate(() => {
+    localStorage.setItem('dovrel_progress', JSON.stringify({ 'common-sense': { scrollTop: 0, ts: Date.now(), st: '', pct: 5 } }));
+  });
+  await page.reload();
+  await lib.waitForBoot(page);
+  const ways = [
+    ['route', (p) => p.evaluate(() => { location.hash = '#/read/walden-or-life-in-the-woods'; })],
+    ['search dialog', (p) => chooseInOmni(p, 'common sense', 'text')],
+    ['Continue page', (p) => p.evaluate(() => { qxOpenContinue(); document.getElementById('continue-reading-card').click(); })]
+  ];
+  for (const [way, act] of ways) {
+    await page.evaluate(() => { if (currentDialogue) closeReader(); openDetail(qxResolveDialogue('the-scarlet-letter')); });
+    await act(page);
+    await page.waitForSelector('#reader-view.open');
+    const after = await page.evaluate(() => ({
+      sheet: document.getElementById('book-detail').classList.contains('open'),
+      hidden: document.getElementById('book-detail').getAttribute('aria-hidden'),
+      overflow: document.body.style.overflow
+    }));
+    assert.deepEqual(after, { sheet: false, hidden: 'true', overflow: '' }, way);
+  }
+});
