@@ -96,6 +96,12 @@
     return '<button type="button" class="ft-chip' + (on ? ' on' : '') + '" aria-pressed="' + (on ? 'true' : 'false') + '" ' + attrs + '>' + label + '</button>';
   }
 
+  // The Greek filter can only find something where a Greek text or companion exists.
+  function hasGreek() {
+    var texts = window.TEXTS || {};
+    return Object.keys(texts).some(function (k) { return /-e$/.test(k) || /^grc?$/.test((texts[k] && texts[k].lang) || ''); });
+  }
+
   function drawOptions() {
     var box = $('qx-fts2-opts');
     if (!box) return;
@@ -106,7 +112,7 @@
     html += '<span class="ft-eyebrow">Language</span>' +
       chip('All', 'data-opt="lang" data-v=""', state.lang === '') +
       chip('English', 'data-opt="lang" data-v="en"', state.lang === 'en') +
-      chip('Greek', 'data-opt="lang" data-v="grc"', state.lang === 'grc') +
+      (state.lang === 'grc' || hasGreek() ? chip('Greek', 'data-opt="lang" data-v="grc"', state.lang === 'grc') : '') +
       chip('Whole words', 'data-opt="ww"', state.wholeWords);
     box.innerHTML = html;
   }
