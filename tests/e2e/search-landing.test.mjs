@@ -93,3 +93,15 @@ test('landing waits for a work that takes long to arrive, and leaving it cancels
   const after = await page.evaluate(() => ({ key: currentDialogue.key, marks: document.querySelectorAll('mark.text-match').length }));
   assert.deepEqual(after, { key: 'common-sense', marks: 0 });
 });
+
+test('a query with no terms gives no results instead of an error', async () => {
+  const page = await lib.open('/');
+  const out = await page.evaluate(async () => {
+    const runs = [];
+    for (const q of ['', '   ', 'a', '""', '* ?']) {
+      try { runs.push((await __qxFtsRun.search(q, {})).results.length); } catch (e) { runs.push(String(e)); }
+    }
+    return runs;
+  });
+  assert.deepEqual(out, [0, 0, 0, 0, 0]);
+});
