@@ -71,8 +71,9 @@
     }
   }
 
-  // Every key that holds a value: the browser's, in its order, then those kept only in memory.
-  function keys() {
+  // Every key that holds a value (beginning with `prefix`, when given): the browser's, in its order, then those
+  // kept only in memory.
+  function keys(prefix) {
     var out = [];
     try {
       var s = storage();
@@ -86,7 +87,7 @@
     Object.keys(memory).forEach(function (k) {
       if (memory[k] !== null && out.indexOf(k) < 0) out.push(k);
     });
-    return out;
+    return prefix ? out.filter(function (k) { return k.indexOf(prefix) === 0; }) : out;
   }
 
   window.__qxStore = { get: get, getJSON: getJSON, set: set, remove: remove, keys: keys };

@@ -151,7 +151,7 @@
     if (!veil) return;
     if (e.key === "Escape") {
       e.preventDefault();
-      e.stopPropagation();
+      e.stopImmediatePropagation(); // the view behind stays open
       nb.closeEditor();
     } else if (e.key === "Tab") {
       // Focus stays inside the sheet while it is open.
