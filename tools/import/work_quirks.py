@@ -256,7 +256,7 @@ quirk("speeches-and-letters-of-lincoln",
       drop_images=[r"illus26", r"illus259", r"illus00[12]"])
 
 quirk("personal-memoirs-of-grant",
-      start=r"^PREFACE\.$", drop_images=[r"titlepage", r"dedication"])
+      start=r"^PREFACE\.$", drop_images=[r"titlepage", r"dedication", r"firstpage"])
 
 quirk("roosevelt-autobiography",
       start=r"^FOREWORD$", drop=[r"^THEODORE ROOSEVELT$"])
