@@ -176,10 +176,24 @@ def opening_caps(text):
     return m.group(1) + " ".join(out) + text[m.end():]
 
 
+def capital_paragraph(text):
+    """A paragraph set wholly in capitals (a chapter's synopsis, an address, an inscription,
+    a subhead) was a typographic style of the page; in the reader it shouts. It is set in
+    title case, which keeps the capitals of its names."""
+    bare = plain(text).strip()
+    letters = [c for c in bare if c.isalpha()]
+    if len(bare) <= 20 or len(letters) <= 10 or any(c.islower() for c in letters):
+        return text
+    lines = (title_case(line) for line in text.split(BR))
+    return BR.join(re.sub(r"(?<=\d)(St|Nd|Rd|Th)\b", lambda m: m.group(1).lower(), line) for line in lines)
+
+
 def typeset(work, quirks):
     for b in work.blocks:
         if isinstance(b, Para) and not quirks.get("keep_caps"):
             b.text = opening_caps(b.text)
+        if isinstance(b, Para):
+            b.text = capital_paragraph(b.text)
         if isinstance(b, (Para, Heading)):
             b.text = typography.fix(b.text, quirks)
         elif isinstance(b, Image):

@@ -7,6 +7,7 @@ import dom
 from blocks import BR, ITAL_OFF, ITAL_ON, NOTE_OFF, NOTE_ON, Heading, Image, Para, Work, plain, tidy_inline
 
 HEADINGS = {"h1": 1, "h2": 2, "h3": 3, "h4": 4, "h5": 5, "h6": 6}
+VERSE_CLASSES = {"poem", "poem2", "poetry", "poemcenter"}
 BLOCK = {"p", "div", "blockquote", "li", "dd", "dt", "center", "section", "article", "header",
          "footer", "figure", "figcaption", "address", "ul", "ol", "dl", "body", "html", "caption",
          "tbody", "thead", "tfoot", "form", "main", "nav", "aside", "hr"}
@@ -45,6 +46,7 @@ class Reader:
         self.verse_lines = set(quirks.get("verse_line_classes", ()))
         self.carry = ""
         self.in_stanza = False
+        self.verse_block = False
         self.caption = ""
         self.listed_captions = {}
 
@@ -221,6 +223,17 @@ class Reader:
             self.walk(n)
             self.buf.append(BR)
             return
+        if self.verse_block and t in BLOCK:
+            self.walk(n)  # a line of the stanza
+            self.buf.append(BR)
+            return
+        if self.is_stanza(n):
+            self.flush()
+            self.verse_block = True
+            self.walk(n)
+            self.verse_block = False
+            self.flush()
+            return
         if self.in_stanza and (t in BLOCK or t in HEADINGS or t in ("p", "table")) and n.tag != "span":
             self.in_stanza = False
             self.flush()
@@ -243,6 +256,17 @@ class Reader:
                 self.buf.append(ITAL_OFF)
             return
         self.walk(n)
+
+    def is_stanza(self, n):
+        """A stanza, or a poem not divided into stanzas: one element per line, which
+        read as one block with its lines kept. Works that mark their verse lines by
+        class (verse_line_classes) gather them their own way."""
+        if self.verse_lines or n.tag != "div":
+            return False
+        cls = n.classes()
+        if "stanza" in cls:
+            return True
+        return bool(cls & VERSE_CLASSES) and not any("stanza" in x.classes() for x in n.iter() if x is not n)
 
     def find_listed_captions(self, root):
         """The book's list of illustrations links each caption to an anchor set just
