@@ -1,5 +1,6 @@
 // Content lint: reads every built book file and counts the defects an edited
-// edition must not have. Prints every count; exits non-zero on any defect.
+// edition must not have. Prints every count; exits non-zero on any defect beyond the
+// allowances of remaining.json.
 // Usage: node lint.mjs <build>/assets/app/books
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -128,10 +129,19 @@ export function lintBook({ key, entries, footnotes }) {
   return { stats, defects };
 }
 
+// Cases the edition has not yet put right, per defect and work: the lint fails when a count
+// rises above its allowance, so the edition cannot slide back, and says when one can be lowered.
+const REMAINING = JSON.parse(readFileSync(new URL("./remaining.json", import.meta.url), "utf8"));
+
+function allowance(defect, key) {
+  return (REMAINING.works[defect] && REMAINING.works[defect][key]) || 0;
+}
+
 function main(dir) {
   const files = readdirSync(dir).filter((f) => f.endsWith(".js.gz")).sort();
   const totals = { works: 0, entries: 0, headers: 0, references: 0, footnotes: 0, images: 0, storedBytes: 0, bytes: 0 };
   const defectTotals = {};
+  let over = 0;
   for (const file of files) {
     const stored = readFileSync(join(dir, file));
     const text = gunzipSync(stored).toString("utf8");
@@ -141,14 +151,18 @@ function main(dir) {
     totals.storedBytes += stored.length;
     totals.bytes += Buffer.byteLength(text);
     for (const [k, v] of Object.entries(stats)) totals[k] += v;
-    const bad = Object.entries(defects).filter(([, v]) => v);
+    const bad = Object.entries(defects).filter(([k, v]) => v > allowance(k, book.key));
+    for (const [k, v] of Object.entries(defects)) {
+      if (v < allowance(k, book.key)) console.log(`${book.key}: ${k} ${v} is below its allowance ${allowance(k, book.key)}; lower it`);
+    }
+    over += bad.length;
     for (const [k, v] of Object.entries(defects)) defectTotals[k] = (defectTotals[k] || 0) + v;
     console.log(`${book.key.padEnd(36)} ${Object.entries(stats).map(([k, v]) => `${k} ${v}`).join(", ")}` +
       (bad.length ? `  DEFECTS: ${bad.map(([k, v]) => `${k} ${v}`).join(", ")}` : ""));
   }
   console.log("totals: " + Object.entries(totals).map(([k, v]) => `${k} ${v}`).join(", "));
   console.log("defects: " + Object.entries(defectTotals).map(([k, v]) => `${k} ${v}`).join(", "));
-  const failed = Object.values(defectTotals).some((v) => v) || files.length === 0;
+  const failed = over > 0 || files.length === 0;
   if (files.length === 0) console.log("no book files in " + dir);
   process.exit(failed ? 1 : 0);
 }

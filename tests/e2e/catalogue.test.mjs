@@ -142,6 +142,25 @@ test('authors without a portrait get their name cover; the others their portrait
   assert.deepEqual(result, { nameCovers: true, portraits: true, generic: true });
 });
 
+test('the detail sheet gives the edition line the title page gives, never "trans." before a recorder', async () => {
+  const page = await lib.open('/');
+  const result = await page.evaluate(() => {
+    const lines = {};
+    for (const key of ['myths-of-the-cherokee', 'the-federalist-papers', 'algonquin-legends-of-new-england']) {
+      const w = DIALOGUES.find((d) => d.key === key);
+      openDetail(w);
+      lines[key] = document.getElementById('detail-sub').textContent.endsWith(__qxEditionLine(TEXTS[key].translator)) &&
+        !/trans\. /i.test(document.getElementById('detail-sub').textContent);
+    }
+    return { lines, recorded: __qxEditionLine('Recorded by James Mooney (1900)'), english: __qxEditionLine('English text (1788)'),
+      translated: __qxEditionLine('Jane Doe (1900)') };
+  });
+  assert.deepEqual(result, {
+    lines: { 'myths-of-the-cherokee': true, 'the-federalist-papers': true, 'algonquin-legends-of-new-england': true },
+    recorded: 'Recorded by James Mooney (1900)', english: 'The original English (1788)', translated: 'Trans. Jane Doe (1900)'
+  });
+});
+
 test('work kinds complete text records and label the reference jump', async () => {
   const page = await lib.open('/');
   const result = await page.evaluate(() => {

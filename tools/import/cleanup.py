@@ -126,6 +126,8 @@ def general(work, quirks):
             alt = re.sub(r"\s*\(\d+K\)\s*$", "", b.alt.strip())
             if FILE_ALT.match(b.alt) or re.search(r"(?i)\.(jpe?g|png|gif)$", alt):
                 alt = ""
+            if _shouting(alt):
+                alt = title_case(alt)  # a caption set in capitals, as lists of illustrations print them
             b.alt = alt or (quirks.get("default_alt") or "Illustration") + (", " + last_heading if last_heading else "")
         if isinstance(b, (Para, Heading)):
             b.text = clean_text(b.text)
@@ -174,10 +176,24 @@ def opening_caps(text):
     return m.group(1) + " ".join(out) + text[m.end():]
 
 
+def capital_paragraph(text):
+    """A paragraph set wholly in capitals (a chapter's synopsis, an address, an inscription,
+    a subhead) was a typographic style of the page; in the reader it shouts. It is set in
+    title case, which keeps the capitals of its names."""
+    bare = plain(text).strip()
+    letters = [c for c in bare if c.isalpha()]
+    if len(bare) <= 20 or len(letters) <= 10 or any(c.islower() for c in letters):
+        return text
+    lines = (title_case(line) for line in text.split(BR))
+    return BR.join(re.sub(r"(?<=\d)(St|Nd|Rd|Th)\b", lambda m: m.group(1).lower(), line) for line in lines)
+
+
 def typeset(work, quirks):
     for b in work.blocks:
         if isinstance(b, Para) and not quirks.get("keep_caps"):
             b.text = opening_caps(b.text)
+        if isinstance(b, Para):
+            b.text = capital_paragraph(b.text)
         if isinstance(b, (Para, Heading)):
             b.text = typography.fix(b.text, quirks)
         elif isinstance(b, Image):
@@ -281,6 +297,13 @@ def _shouting(text):
     return len(letters) > 3 and sum(1 for c in letters if c.isupper()) >= 0.6 * len(letters)
 
 
+def _contents_line(t):
+    """An entry of a copied contents list: a page number or dot leaders at its end, a chapter
+    label at its start, or a line in capitals."""
+    return len(t) < 300 and bool(re.search(r"(\.{3,}|\d+|\b[ivxlc]+)\.?\s*$", t, re.I) or CHAPTER_LABEL.match(t.split(" ")[0] + " ")
+                                   and re.match(r"(?i)(chapter|letter|part|book)\b", t) or _shouting(t))
+
+
 def headings(work, quirks):
     out = []
     blocks = work.blocks
@@ -289,7 +312,14 @@ def headings(work, quirks):
         b = blocks[i]
         if isinstance(b, Heading):
             t = plain(b.text).strip()
-            if re.fullmatch(r"(?i)(foot|end)?notes?:?|footnotes?\.?:?|contents\.?|table of contents\.?|list of illustrations\.?|illustrations\.?", t) and not quirks.get("keep_notes_heading"):
+            if re.fullmatch(r"(?i)(the )?contents\.?|table of contents\.?|(list of )?(maps and )?illustrations\.?", t):
+                # A copied table of contents or list of plates: the heading and its list, up to the
+                # next heading; the reader builds its own contents.
+                i += 1
+                while i < len(blocks) and isinstance(blocks[i], Para) and _contents_line(plain(blocks[i].text)):
+                    i += 1  # its entries, up to a picture, verse or prose
+                continue
+            if re.fullmatch(r"(?i)(foot|end)?notes?:?|footnotes?\.?:?", t) and not quirks.get("keep_notes_heading"):
                 i += 1
                 continue
             nxt = blocks[i + 1] if i + 1 < len(blocks) else None

@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cleanup
 import html_reader
 import images
+import letters
 import quirks as quirk_table
 import text_reader
 import writer
@@ -137,6 +138,8 @@ def import_work(row):
     cleanup.asterisk_notes(work, q)
     cleanup.headings(work, q)
     cleanup.typeset(work, q)
+    if q.get("letters"):
+        letters.join_parts(work)
     if q.get("after"):
         q["after"](work)
     n_img, img_bytes = do_images(work, q)
