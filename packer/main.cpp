@@ -3,10 +3,11 @@
 //
 //   cf-packer --library <library dir> --content <content dir> --out <tree dir>
 //
-// Writes <tree dir>/app/index.html.gz, <tree dir>/app/books/<key>.js.gz and
-// the pictures the document asks for by URL (app/hall/, app/portraits/).
-// The full-text search's files are added to the tree afterwards by
-// search_index.mjs, which reads these book files with the client's own code.
+// Writes <tree dir>/app/index.html.gz, app/manifest.json.gz,
+// app/books/<key>.js.gz and the pictures the document asks for by URL
+// (app/hall/, app/portraits/). The full-text search's files are added to the
+// tree afterwards by search_index.mjs, which reads these book files with the
+// client's own code.
 #include "book.h"
 #include "document.h"
 #include "pack_error.h"
@@ -77,6 +78,12 @@ int main(int argc, char **argv) {
     std::vector<PackedFile> files;
     files.push_back(
         {"app/index.html", assemble_document(skeleton, library_and_content)});
+    // The web app manifest the document links, so the library installs as an
+    // app window; its icon is the document's own, inline.
+    files.push_back(
+        {"app/manifest.json",
+         embedded_json_file(options.library / "shell" / "manifest.json",
+                            library_and_content)});
     for (const Book &book : books)
       files.push_back({"app/books/" + book.key + ".js", book_file_text(book)});
     for (PackedFile &file : picture_files(options.content, {"hall", "portraits"}))

@@ -110,7 +110,8 @@
     return best.term;
   }
 
-  function entryResult(ctx, label, lang, snippet) {
+  // `entry` is the matched entry's index, so that opening the result lands on it.
+  function entryResult(ctx, entry, label, lang, snippet) {
     var work = ctx.work;
     return {
       key: work.key,
@@ -122,7 +123,8 @@
       color: work.color || '#a87800',
       ref: label != null && label !== '' && label !== '—' ? label : null,
       isTitle: false,
-      snippet: snippet
+      snippet: snippet,
+      entry: entry
     };
   }
 
@@ -146,7 +148,7 @@
       for (var k = 0; k < cands.length; k++) {
         if (!allowed(cands[k][1], opts.lang)) continue;
         var snip = core.matchCandidate(cands[k][0], terms, opts.wholeWords);
-        if (snip != null) { out.push(entryResult(ctx, e.st, cands[k][1], snip)); break; }
+        if (snip != null) { out.push(entryResult(ctx, i, e.st, cands[k][1], snip)); break; }
       }
     }
     return out;
@@ -164,7 +166,7 @@
       for (var k = 0; k < terms.length && all; k++) all = core.findTerm(text, terms[k], opts.wholeWords) !== -1;
       if (!all) continue;
       var snip = core.matchStripped(c.stripped(i), terms, opts.wholeWords);
-      if (snip != null) out.push(entryResult(ctx, c.label(i), lang, snip));
+      if (snip != null) out.push(entryResult(ctx, i, c.label(i), lang, snip));
     }
     return out;
   }
@@ -185,7 +187,7 @@
       var e = entries[cands[n]];
       if (!e || typeof e.t !== 'string' || !e.t) continue;
       var snip = core.matchCandidate(e.t, terms, opts.wholeWords);
-      if (snip != null) out.push(entryResult(ctx, e.st, lang, snip));
+      if (snip != null) out.push(entryResult(ctx, cands[n], e.st, lang, snip));
     }
     return out;
   }
@@ -203,7 +205,7 @@
           var i = cands[n] - chunk.first, text = chunk.t[i];
           if (!text) continue;
           var snip = core.matchStripped(text, terms, opts.wholeWords);
-          if (snip != null) out.push(entryResult(ctx, chunk.s[i], lang, snip));
+          if (snip != null) out.push(entryResult(ctx, cands[n], chunk.s[i], lang, snip));
         }
         return from(n);
       });
@@ -215,12 +217,6 @@
     scanText: scanText,
     scanSlow: scanSlow,
     scanEntries: scanEntries,
-    scanChunks: scanChunks,
-    cacheSize: function () {
-      var chars = 0;
-      fromEntries.forEach(function (c) { chars += c.folded.length; });
-      return { texts: fromEntries.size, chars: chars };
-    },
-    clearCache: function () { fromEntries.clear(); }
+    scanChunks: scanChunks
   };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -282,9 +282,7 @@
     candidates: candidates,
     entryChunk: entryChunk,
     prefetch: prefetch,
-    text: function (index, key) { return index.texts.get(key) || null; },
-    cacheSize: function () { return { chunks: chunks.size }; },
-    clearCache: function () { chunks.clear(); loading = null; }
+    text: function (index, key) { return index.texts.get(key) || null; }
   };
 
   // The index is fetched as soon as a search can be typed, so that it is usually in by the first query.

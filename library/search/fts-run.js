@@ -82,6 +82,7 @@
     var stale = hooks.isStale || function () { return false; };
     var terms = core.parseQuery(query);
     var works = worksToScan(opts.scope || null);
+    if (!terms.length) return Promise.resolve({ results: [], works: works.length, stale: stale() });
     var results = opts.scope || opts.lang ? [] : titleMatches(works, terms);
     var scanOpts = { lang: opts.lang || '', wholeWords: !!opts.wholeWords };
     var done = 0;

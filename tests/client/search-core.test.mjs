@@ -102,6 +102,40 @@ test('snippets keep 70 characters before and 150 after the first hit, hits merge
   assert.equal(core.matchCandidate('<x>', core.parseQuery('zz'), false), null);
 });
 
+test('snippets open on the cluster of query words and mark the words as searched', () => {
+  const filler = (n) => 'x'.repeat(n);
+  const cluster = 'Freedom early. ' + filler(300) + ' the pursuit of happiness here ' + filler(300);
+  const cases = [
+    // [text, query, expected marks, expected text right after the opening ellipsis (or at the start)]
+    [cluster, 'pursuit happiness', ['pursuit', 'happiness'], filler(65) + ' the '],
+    [cluster, '"pursuit of happiness"', ['pursuit of happiness'], filler(65) + ' the '],
+    ['Of old, of course: ' + filler(200) + ' pursuit of happiness and of ' + filler(10), 'pursuit of happiness',
+      ['pursuit', 'of', 'happiness'], filler(69) + ' '],
+    ['The freedom, and freedom. Freeholders!', 'free*', ['freedom', 'freedom', 'Freeholders'], 'The '],
+    ['Liberty, liberty', 'liberty', ['Liberty', 'liberty'], '']
+  ];
+  for (const [text, query, marks, opening] of cases) {
+    const snip = core.matchCandidate(text, core.parseQuery(query), false);
+    assert.deepEqual([...snip.matchAll(/<mark>(.*?)<\/mark>/g)].map((m) => m[1]), marks, query);
+    assert.ok(snip.replace(/^…/, '').startsWith(opening), `${query}: ${snip.slice(0, 90)}`);
+  }
+});
+
+test('the landing hit is the longest term where the snippet opens, wildcards without punctuation', () => {
+  const text = 'Liberty first. ' + 'x'.repeat(300) + ' liberty and union, then liberty.';
+  const cases = [
+    [text, 'liberty', 'Liberty', 0],
+    [text, 'union liberty', 'liberty', text.indexOf(' liberty and') + 1],
+    ['The freedom, of all', 'free*', 'freedom', 4],
+    ['Piñon nuts and piñon', 'pinon', 'Piñon', 0]
+  ];
+  for (const [stripped, query, words, start] of cases) {
+    const hit = core.landingHit(stripped, core.parseQuery(query), false);
+    assert.deepEqual([stripped.slice(hit.start, hit.end), hit.start], [words, start], query);
+  }
+  assert.equal(core.landingHit('anything', [], false), null);
+});
+
 test('character references are decoded once, and apostrophes and quotes fold to one form each', () => {
   const cases = [
     ['Prints &amp; manuscripts', 'Prints & manuscripts'],
