@@ -67,10 +67,10 @@ const builds = [];
 if (process.env.CF_BENCH_BEFORE) builds.push(['before', await measure(path.resolve(process.env.CF_BENCH_BEFORE))]);
 builds.push(['this build', await measure(LAUNCHER)]);
 
-const row = (label, pick, target = '') => console.log(label.padEnd(30) + builds.map(([, l]) => pick(l).padStart(14)).join('') + '   ' + target);
+const row = (label, pick, target = '') => console.log(label.padEnd(30) + builds.map(([, l]) => pick(l).padStart(17)).join('') + '   ' + target);
 const ms = (key) => (loads) => median(loads.map((l) => l[key])).toFixed(0) + ' ms';
 console.log(`${LOADS} loads after one warm-up, medians, 1280 x 860`);
-console.log(''.padEnd(30) + builds.map(([name]) => name.padStart(14)).join(''));
+console.log(''.padEnd(30) + builds.map(([name]) => name.padStart(17)).join(''));
 row('document received', ms('response'));
 row('DOMContentLoaded done', ms('dcl'));
 row('home grid drawn', ms('grid'), 'target <= 400 ms');

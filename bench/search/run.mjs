@@ -113,9 +113,9 @@ const builds = [];
 if (process.env.CF_BENCH_BEFORE) builds.push(['before', await withLauncher(path.resolve(process.env.CF_BENCH_BEFORE), false)]);
 builds.push(['this build', await withLauncher(LAUNCHER, true)]);
 
-const row = (label, pick, target) => console.log(label.padEnd(34) + builds.map(([, m]) => pick(m).padStart(14)).join('') + '   ' + target);
+const row = (label, pick, target) => console.log(label.padEnd(34) + builds.map(([, m]) => pick(m).padStart(17)).join('') + '   ' + target);
 console.log(`${RUNS} runs, medians; "${QUERY}" and "${COMMON}"`);
-console.log(''.padEnd(34) + builds.map(([name]) => name.padStart(14)).join(''));
+console.log(''.padEnd(34) + builds.map(([name]) => name.padStart(17)).join(''));
 row(`cold, 3 words (${builds.at(-1)[1].n} results)`, (m) => ms(median(m.cold)), 'target <= 500 ms');
 row('warm, 3 words', (m) => ms(median(m.warm)), 'target <= 20 ms');
 row(`cold, common words (${builds.at(-1)[1].nCommon} results)`, (m) => ms(median(m.common)), 'target <= 1500 ms');
