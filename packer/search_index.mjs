@@ -3,13 +3,15 @@
 //
 //   node packer/search_index.mjs --library <library dir> --tree <tree dir>
 //
-// app/data/search/index.bin, one file read once by the first search:
-//   "QXW1", then three little-endian u32: meta bytes, vocabulary bytes, word count; the meta JSON (UTF-8);
+// app/data/search/words.bin, read once by the first search:
+//   "QXW2", then three little-endian u32: meta bytes, vocabulary bytes, word count; the meta JSON (UTF-8);
 //   the vocabulary (UTF-8, the folded words sorted and each followed by "\n"); zero bytes up to a multiple of 4;
-//   u32 offsets (word count + 1) into the postings; the postings: per word, the number of entries holding it and
-//   then the entry numbers, each as the gap from the one before (the first from -1), all as LEB128 varints.
-//   meta: {"v":1, "entries": total, "texts": [{"key", "first": number of its entry 0, "n": entries,
-//   "chunks": [first entry of each chunk]}]}; entry numbers run through the texts in this order.
+//   u32 per word: the number of entries holding it.
+//   meta: {"v":1, "entries": total, "shardWords": words per postings shard, "texts": [{"key", "first": number of
+//   its entry 0, "n": entries, "chunks": [first entry of each chunk]}]}; entry numbers run through the texts in order.
+// app/data/search/postings/<n>.bin, read when a query needs one of its words: the entries holding the words
+//   n * shardWords up to (n + 1) * shardWords - 1: u32 offsets (one per word, plus the end) into the gaps that
+//   follow, each entry number as the gap from the one before (the first from -1), as LEB128 varints.
 // app/data/search/<key>/<chunk>.json: {"t": [stripped text of each entry], "s": [its label or null]}.
 // A text with a parallel-language candidate (an entry with "gr") is left out: the search reads its book.
 import { readFileSync, readdirSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
@@ -18,7 +20,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import vm from 'node:vm';
 
-const CHUNK_CHARS = 24000;
+const CHUNK_CHARS = 24000, SHARD_WORDS = 2048;
 
 function options(argv) {
   const out = {};
@@ -44,20 +46,6 @@ function readBooks(tree) {
   return books.sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
 }
 
-// The client's folding one character at a time (as its matcher folds), each distinct character folded once.
-function folder(core) {
-  const seen = new Map();
-  return (text) => {
-    let out = '';
-    for (const ch of text) {
-      let f = seen.get(ch);
-      if (f === undefined) seen.set(ch, (f = core.ftsFold(ch)));
-      out += f;
-    }
-    return out;
-  };
-}
-
 function varint(out, value) {
   while (value > 0x7f) { out.push((value & 0x7f) | 0x80); value >>>= 7; }
   out.push(value);
@@ -69,7 +57,6 @@ function gzip(bytes) {
 
 // The index file and the chunk files ([name under data/search/, JSON text]) for books [{key, entries}].
 export function searchFiles(books, core) {
-  const fold = folder(core);
   const texts = [], postings = new Map(), files = [];
   let entryNo = 0;
   for (const book of books) {
@@ -86,7 +73,7 @@ export function searchFiles(books, core) {
       chunk.t.push(stripped);
       chunk.s.push(e.st == null ? null : e.st);
       chunk.chars += stripped.length;
-      for (const word of new Set(core.wordRuns(fold(stripped)))) {
+      for (const word of new Set(core.wordRuns(core.foldMap(stripped).folded))) {
         let list = postings.get(word);
         if (!list) postings.set(word, (list = []));
         list.push(entryNo);
@@ -97,26 +84,30 @@ export function searchFiles(books, core) {
   }
 
   const words = [...postings.keys()].sort();
-  const bytes = [], offsets = new Uint32Array(words.length + 1);
-  words.forEach((word, k) => {
-    offsets[k] = bytes.length;
-    const list = postings.get(word);
-    varint(bytes, list.length);
-    let last = -1;
-    for (const no of list) { varint(bytes, no - last); last = no; }
-  });
-  offsets[words.length] = bytes.length;
+  const counts = new Uint32Array(words.map((w) => postings.get(w).length));
+  const shards = [];
+  for (let first = 0; first < words.length; first += SHARD_WORDS) {
+    const part = words.slice(first, first + SHARD_WORDS);
+    const bytes = [], offsets = new Uint32Array(part.length + 1);
+    part.forEach((word, k) => {
+      offsets[k] = bytes.length;
+      let last = -1;
+      for (const no of postings.get(word)) { varint(bytes, no - last); last = no; }
+    });
+    offsets[part.length] = bytes.length;
+    shards.push(Buffer.concat([Buffer.from(offsets.buffer), Buffer.from(bytes)]));
+  }
 
-  const meta = Buffer.from(JSON.stringify({ v: 1, entries: entryNo, texts }));
+  const meta = Buffer.from(JSON.stringify({ v: 1, entries: entryNo, shardWords: SHARD_WORDS, texts }));
   const vocab = Buffer.from(words.map((w) => w + '\n').join(''));
   const head = Buffer.alloc(16);
-  head.write('QXW1', 0, 'latin1');
+  head.write('QXW2', 0, 'latin1');
   head.writeUInt32LE(meta.length, 4);
   head.writeUInt32LE(vocab.length, 8);
   head.writeUInt32LE(words.length, 12);
   const pad = Buffer.alloc((4 - ((16 + meta.length + vocab.length) % 4)) % 4);
-  const index = Buffer.concat([head, meta, vocab, pad, Buffer.from(offsets.buffer), Buffer.from(bytes)]);
-  return { index, chunks: files.map(([name, chunk]) => [name, JSON.stringify({ t: chunk.t, s: chunk.s })]), words: words.length };
+  const index = Buffer.concat([head, meta, vocab, pad, Buffer.from(counts.buffer)]);
+  return { index, shards, chunks: files.map(([name, chunk]) => [name, JSON.stringify({ t: chunk.t, s: chunk.s })]), words: words.length };
 }
 
 function writeSearchFiles({ library, tree }) {
@@ -124,12 +115,16 @@ function writeSearchFiles({ library, tree }) {
   const out = path.join(tree, 'app/data/search');
   rmSync(out, { recursive: true, force: true });
   mkdirSync(out, { recursive: true });
-  writeFileSync(path.join(out, 'index.bin.gz'), gzip(made.index));
+  writeFileSync(path.join(out, 'words.bin.gz'), gzip(made.index));
+  mkdirSync(path.join(out, 'postings'));
+  made.shards.forEach((shard, n) => writeFileSync(path.join(out, `postings/${n}.bin.gz`), gzip(shard)));
   for (const [name, json] of made.chunks) {
     mkdirSync(path.dirname(path.join(out, name)), { recursive: true });
     writeFileSync(path.join(out, name + '.gz'), gzip(Buffer.from(json)));
   }
-  console.log(`search index: ${made.words} words, ${made.chunks.length} chunks, index ${(made.index.length / 1048576).toFixed(1)} MB`);
+  const postings = made.shards.reduce((sum, shard) => sum + shard.length, 0);
+  console.log(`search index: ${made.words} words (${(made.index.length / 1048576).toFixed(1)} MB), postings in ` +
+    `${made.shards.length} shards (${(postings / 1048576).toFixed(1)} MB), ${made.chunks.length} chunks of entry text`);
 }
 
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {

@@ -1,39 +1,44 @@
 // Full-text search benchmark in headless chromium against the real launcher: a three-word query over the whole
-// library, cold (first search after page load, books fetched as needed) and warm (repeated), side by side with the
-// reference scan (entry by entry, no index, no kept folding) measured in the same session; plus memory.
+// library, cold (the first search after the page loads) and warm (repeated); a query of only very common words,
+// cold, with the time its first results are shown; the JS heap after the first search; and the reference scan
+// (entry by entry, every book loaded) measured in the same session, with a check that the results are identical.
+// With CF_BENCH_BEFORE naming an older build's launcher, that build is measured the same way, side by side.
 //
 //   bench/search/run [runs]        (CF_LAUNCHER defaults to build/calimere-fennick)
-import { readFileSync } from 'node:fs';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { startLauncher, BASE_URL } from '../../tests/e2e/harness.mjs';
+import { startLauncher, BASE_URL, LAUNCHER } from '../../tests/e2e/harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const REFERENCE = readFileSync(path.join(here, '../../tests/e2e/search-reference.js'), 'utf8');
 const QUERY = process.env.CF_BENCH_QUERY || 'liberty union constitution';
+const COMMON = process.env.CF_BENCH_COMMON || 'the people';
 const RUNS = Number(process.argv[2] || 5);
 const WARM_REPEATS = 5;
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
-const ms = (x) => x.toFixed(x < 10 ? 1 : 0) + ' ms';
+const ms = (x) => (x == null ? '-' : x.toFixed(x < 10 ? 1 : 0) + ' ms');
 
 async function freshPage(browser) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
   const page = await context.newPage();
   await page.goto(BASE_URL + '/');
   await page.waitForFunction(() => window.__qxBooted === true);
-  await page.addScriptTag({ content: REFERENCE });
   return { context, page };
 }
 
-const fastSearch = (page) => page.evaluate(async (q) => {
+// One search through the run API; `first` is when the first progress report carried a result.
+const timedSearch = (page, query) => page.evaluate(async (q) => {
   const t0 = performance.now();
-  const out = await __qxFtsRun.search(q, {});
-  return { ms: performance.now() - t0, n: out.results.length };
-}, QUERY);
+  let first = null;
+  const out = await __qxFtsRun.search(q, {}, {
+    progress: (done, total, results) => { if (first === null && results.some((r) => !r.isTitle)) first = performance.now() - t0; }
+  });
+  return { ms: performance.now() - t0, first, n: out.results.length };
+}, query);
 
 async function heapMB(page) {
   const cdp = await page.context().newCDPSession(page);
@@ -43,61 +48,80 @@ async function heapMB(page) {
   return usedSize / 1048576;
 }
 
-const launcher = await startLauncher();
-const userDir = mkdtempSync(path.join(tmpdir(), 'cf-bench-chromium-'));
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--enable-precise-memory-info'],
-  headless: true
-});
-try {
-  const cold = [], warm = [], refCold = [], refWarm = [];
-  let memory = null, same = true, count = 0;
+async function measure(browser, withReference) {
+  const m = { cold: [], warm: [], common: [], commonFirst: [], refCold: [], refWarm: [], fresh: 0, after: 0, n: 0, nCommon: 0, same: null };
   for (let run = 0; run < RUNS; run++) {
-    // Fast path: cold, then warm repeats.
     let { context, page } = await freshPage(browser);
-    const fresh = run === 0 ? await heapMB(page) : 0;
-    const first = await fastSearch(page);
-    if (run === 0) {
-      memory = { fresh, fast: await heapMB(page), kept: await page.evaluate(() => __qxFtsEngine.cacheSize()),
-        booksLoaded: await page.evaluate(() => DIALOGUES.filter((w) => TEXTS[w.key].entries).length) };
-    }
-    cold.push(first.ms);
-    count = first.n;
-    for (let k = 0; k < WARM_REPEATS; k++) warm.push((await fastSearch(page)).ms);
+    if (run === 0) m.fresh = await heapMB(page);
+    const first = await timedSearch(page, QUERY);
+    if (run === 0) m.after = await heapMB(page);
+    m.cold.push(first.ms);
+    m.n = first.n;
+    for (let k = 0; k < WARM_REPEATS; k++) m.warm.push((await timedSearch(page, QUERY)).ms);
     await context.close();
 
+    ({ context, page } = await freshPage(browser));
+    const common = await timedSearch(page, COMMON);
+    m.common.push(common.ms);
+    m.commonFirst.push(common.first);
+    m.nCommon = common.n;
+    await context.close();
+
+    if (!withReference) continue;
     // Reference: cold loads every book one after another, then scans; warm scans again.
     ({ context, page } = await freshPage(browser));
-    const ref = await page.evaluate(async (q) => {
+    await page.addScriptTag({ content: REFERENCE });
+    m.refCold.push(await page.evaluate(async (q) => {
       const t0 = performance.now();
       for (const w of DIALOGUES) { if (w.key && !w.hidden) await loadBook(w.key).catch(() => {}); }
-      const out = __qxReferenceSearch(q, {});
-      return { ms: performance.now() - t0, n: out.length };
-    }, QUERY);
-    refCold.push(ref.ms);
-    for (let k = 0; k < 2; k++) refWarm.push(await page.evaluate((q) => { const t0 = performance.now(); __qxReferenceSearch(q, {}); return performance.now() - t0; }, QUERY));
+      __qxReferenceSearch(q, {});
+      return performance.now() - t0;
+    }, QUERY));
+    for (let k = 0; k < 2; k++) m.refWarm.push(await page.evaluate((q) => { const t0 = performance.now(); __qxReferenceSearch(q, {}); return performance.now() - t0; }, QUERY));
     if (run === 0) {
-      memory.books = await heapMB(page);
-      same = await page.evaluate(async (q) => {
-        const fast = (await __qxFtsRun.search(q, {})).results;
-        return JSON.stringify(fast) === JSON.stringify(__qxReferenceSearch(q, {}));
-      }, QUERY);
+      m.same = await page.evaluate(async (qs) => {
+        for (const q of qs) {
+          if (JSON.stringify((await __qxFtsRun.search(q, {})).results) !== JSON.stringify(__qxReferenceSearch(q, {}))) return false;
+        }
+        return true;
+      }, [QUERY, COMMON]);
     }
     await context.close();
   }
-  const c = median(cold), w = median(warm), rc = median(refCold), rw = median(refWarm);
-  console.log(`query: "${QUERY}" (${count} results), ${RUNS} runs, medians`);
-  console.log(`cold  fast ${ms(c).padStart(9)}   reference ${ms(rc).padStart(9)}   ratio ${(rc / c).toFixed(1)}x   target <= 2000 ms`);
-  console.log(`warm  fast ${ms(w).padStart(9)}   reference ${ms(rw).padStart(9)}   ratio ${(rw / w).toFixed(1)}x   target <= 150 ms, >= 10x`);
-  console.log(`same results as the reference: ${same}`);
-  console.log(`memory (JS heap after collection): fresh page ${memory.fresh.toFixed(0)} MB; after the first search ` +
-    `${memory.fast.toFixed(0)} MB (+${(memory.fast - memory.fresh).toFixed(0)} MB: ${memory.kept.texts} texts kept folded, ` +
-    `${(memory.kept.chars / 1e6).toFixed(1)} M characters with their stripped text; ${memory.booksLoaded} books loaded); ` +
-    `every book loaded, as the reference scan needs: ${memory.books.toFixed(0)} MB`);
-} finally {
-  await browser.close();
-  rmSync(userDir, { recursive: true, force: true });
-  await launcher.stop();
+  return m;
 }
+
+async function withLauncher(launcher, withReference) {
+  const server = await startLauncher(launcher);
+  const userDir = mkdtempSync(path.join(tmpdir(), 'cf-bench-chromium-'));
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--enable-precise-memory-info'],
+    headless: true
+  });
+  try {
+    return await measure(browser, withReference);
+  } finally {
+    await browser.close();
+    rmSync(userDir, { recursive: true, force: true });
+    await server.stop();
+  }
+}
+
+const builds = [];
+if (process.env.CF_BENCH_BEFORE) builds.push(['before', await withLauncher(path.resolve(process.env.CF_BENCH_BEFORE), false)]);
+builds.push(['this build', await withLauncher(LAUNCHER, true)]);
+
+const row = (label, pick, target) => console.log(label.padEnd(34) + builds.map(([, m]) => pick(m).padStart(17)).join('') + '   ' + target);
+console.log(`${RUNS} runs, medians; "${QUERY}" and "${COMMON}"`);
+console.log(''.padEnd(34) + builds.map(([name]) => name.padStart(17)).join(''));
+row(`cold, 3 words (${builds.at(-1)[1].n} results)`, (m) => ms(median(m.cold)), 'target <= 500 ms');
+row('warm, 3 words', (m) => ms(median(m.warm)), 'target <= 20 ms');
+row(`cold, common words (${builds.at(-1)[1].nCommon} results)`, (m) => ms(median(m.common)), 'target <= 1500 ms');
+row('  first results shown after', (m) => ms(median(m.commonFirst)), 'target <= 300 ms');
+row('JS heap, fresh page', (m) => m.fresh.toFixed(1) + ' MB', '');
+row('JS heap after the first search', (m) => m.after.toFixed(1) + ' MB', 'target <= 40 MB');
+const last = builds.at(-1)[1];
+console.log(`reference scan (every book loaded, entry by entry): cold ${ms(median(last.refCold))}, warm ${ms(median(last.refWarm))}; ` +
+  `same results as the reference for both queries: ${last.same}`);

@@ -217,12 +217,6 @@
     scanText: scanText,
     scanSlow: scanSlow,
     scanEntries: scanEntries,
-    scanChunks: scanChunks,
-    cacheSize: function () {
-      var chars = 0;
-      fromEntries.forEach(function (c) { chars += c.folded.length; });
-      return { texts: fromEntries.size, chars: chars };
-    },
-    clearCache: function () { fromEntries.clear(); }
+    scanChunks: scanChunks
   };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

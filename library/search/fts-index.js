@@ -1,6 +1,7 @@
-/* The full-text search's word index (data/search/index.bin, written at pack time with this client's own
-   stripping and folding): which entries may hold every term of a query, and the entry texts of those
-   entries, fetched in chunks when first needed. Candidates may be too many, never too few. */
+/* The full-text search's word index (data/search/, written at pack time with this client's own stripping and
+   folding): which entries may hold every term of a query, read from the vocabulary and from the postings shards
+   of the words the query needs; and the entry texts of those entries, fetched in chunks when first needed.
+   Candidates may be too many, never too few. */
 (function (root) {
   'use strict';
   if (root.__qxFtsIndex) return;
@@ -10,17 +11,16 @@
 
   function align4(n) { return (n + 3) & ~3; }
 
-  // The index file's parts, kept as they came: postings are read only for the words a query needs.
+  // The vocabulary file: the words, how many entries hold each, and where the texts' entries are numbered.
+  // Postings shards are read later, only those a query needs.
   function parse(buffer) {
     var u8 = new Uint8Array(buffer), view = new DataView(buffer);
-    if (u8.length < 16 || String.fromCharCode(u8[0], u8[1], u8[2], u8[3]) !== 'QXW1') return null;
+    if (u8.length < 16 || String.fromCharCode(u8[0], u8[1], u8[2], u8[3]) !== 'QXW2') return null;
     var metaLen = view.getUint32(4, true), vocabLen = view.getUint32(8, true), count = view.getUint32(12, true);
     var decoder = new TextDecoder();
     var meta = JSON.parse(decoder.decode(u8.subarray(16, 16 + metaLen)));
     var vocab = decoder.decode(u8.subarray(16 + metaLen, 16 + metaLen + vocabLen));
-    var offAt = align4(16 + metaLen + vocabLen);
-    var offsets = new Uint32Array(buffer, offAt, count + 1);
-    var postings = u8.subarray(offAt + 4 * (count + 1));
+    var counts = new Uint32Array(buffer, align4(16 + metaLen + vocabLen), count);
     var starts = new Int32Array(count + 1);
     for (var k = 0, at = 0; k < count; k++) {
       starts[k] = at;
@@ -29,25 +29,41 @@
     starts[count] = vocab.length;
     var texts = new Map();
     meta.texts.forEach(function (t) { texts.set(t.key, t); });
-    return { total: meta.entries, texts: texts, vocab: vocab, starts: starts, offsets: offsets, postings: postings,
-      runs: new Map() };
+    return { total: meta.entries, shardWords: meta.shardWords, texts: texts, vocab: vocab, starts: starts, counts: counts,
+      shards: new Map(), runs: new Map(), readShard: readShard };
+  }
+
+  function readShard(n) {
+    return root.__qxGet(BASE + 'postings/' + n + '.bin', 'arraybuffer');
   }
 
   /* ---- postings ---- */
 
-  function readVarint(bytes, pos) {
-    var value = 0, shift = 0, b;
-    do { b = bytes[pos.at++]; value += (b & 0x7f) * Math.pow(2, shift); shift += 7; } while (b & 0x80);
-    return value;
+  function shardOf(index, k) { return Math.floor(k / index.shardWords); }
+
+  // A postings shard, once: {offsets, bytes}; a failed read is tried again by the next query.
+  function loadShard(index, n) {
+    var p = index.shards.get(n);
+    if (p) return p;
+    p = Promise.resolve().then(function () { return index.readShard(n); }).then(function (buffer) {
+      var words = Math.min(index.shardWords, index.counts.length - n * index.shardWords);
+      var offsets = new Uint32Array(buffer, 0, words + 1);
+      return { offsets: offsets, bytes: new Uint8Array(buffer, 4 * (words + 1)) };
+    });
+    p.catch(function () { index.shards.delete(n); });
+    index.shards.set(n, p);
+    return p;
   }
 
-  function countOf(index, k) {
-    return readVarint(index.postings, { at: index.offsets[k] });
-  }
-
-  function addPostings(index, k, bits) {
-    var pos = { at: index.offsets[k] }, n = readVarint(index.postings, pos), no = -1;
-    for (var i = 0; i < n; i++) { no += readVarint(index.postings, pos); bits[no] = 1; }
+  function addPostings(index, k, shard, bits) {
+    var local = k - shardOf(index, k) * index.shardWords;
+    var bytes = shard.bytes, at = shard.offsets[local], n = index.counts[k], no = -1;
+    for (var i = 0; i < n; i++) {
+      var value = 0, shift = 0, b;
+      do { b = bytes[at++]; value += (b & 0x7f) * Math.pow(2, shift); shift += 7; } while (b & 0x80);
+      no += value;
+      bits[no] = 1;
+    }
   }
 
   function wordAt(starts, pos) {
@@ -67,7 +83,7 @@
     for (var at = vocab.indexOf(run); at !== -1;) {
       var k = wordAt(index.starts, at);
       words.push(k);
-      estimate += countOf(index, k);
+      estimate += index.counts[k];
       at = vocab.indexOf(run, index.starts[k + 1]);
     }
     var info = { words: words, estimate: estimate, bits: null };
@@ -76,10 +92,11 @@
     return info;
   }
 
-  function runBits(index, info) {
+  // Entries holding the run (its shards already read).
+  function runBits(index, info, shards) {
     if (info.bits) return info.bits;
     var bits = new Uint8Array(index.total);
-    info.words.forEach(function (k) { addPostings(index, k, bits); });
+    info.words.forEach(function (k) { addPostings(index, k, shards.get(shardOf(index, k)), bits); });
     return (info.bits = bits);
   }
 
@@ -102,31 +119,31 @@
     return runs;
   }
 
-  // Bits of the entries that may match, or null for "any entry" (no run to narrow by). Only the
-  // narrowest constraint is always applied; one that matches more than a quarter of all entries is
-  // skipped once something narrower is in, since checking the extra candidates costs less than reading it.
-  function narrowest(index, parts, estimateOf, bitsOf) {
-    var sized = parts.map(function (p) { return { part: p, estimate: estimateOf(p) }; })
+  // The constraints worth reading, narrowest first: the narrowest always; one that matches more than a
+  // quarter of all entries is skipped once something narrower is in, since checking the extra candidates
+  // costs less than reading it. Parts without an estimate (no run to narrow by) constrain nothing.
+  function chosen(index, parts, estimateOf) {
+    return parts.map(function (p) { return { part: p, estimate: estimateOf(p) }; })
       .filter(function (s) { return s.estimate !== null; })
-      .sort(function (a, b) { return a.estimate - b.estimate; });
-    if (!sized.length) return null;
+      .sort(function (a, b) { return a.estimate - b.estimate; })
+      .filter(function (s, n) { return n === 0 || s.estimate <= index.total / 4; })
+      .map(function (s) { return s.part; });
+  }
+
+  // Bits of the entries meeting every chosen constraint, or null for "any entry".
+  function narrowest(index, parts, estimateOf, bitsOf) {
     var bits = null;
-    sized.forEach(function (s, n) {
-      if (n > 0 && s.estimate > index.total / 4) return;
-      var next = bitsOf(s.part);
-      bits = bits ? and(bits, next) : (next ? Uint8Array.from(next) : null);
+    chosen(index, parts, estimateOf).forEach(function (part) {
+      var next = bitsOf(part);
+      bits = bits ? and(bits, next) : Uint8Array.from(next);
     });
     return bits;
   }
 
-  function formEstimate(index, runs) {
-    if (!runs.length) return null;
-    return Math.min.apply(null, runs.map(function (r) { return runInfo(index, r).estimate; }));
-  }
+  function runEstimate(index) { return function (r) { return runInfo(index, r).estimate; }; }
 
-  function formBits(index, runs) {
-    return narrowest(index, runs, function (r) { return runInfo(index, r).estimate; },
-      function (r) { return runBits(index, runInfo(index, r)); });
+  function formEstimate(index, runs) {
+    return runs.length ? Math.min.apply(null, runs.map(runEstimate(index))) : null;
   }
 
   function termForms(term) {
@@ -145,29 +162,49 @@
     return sum;
   }
 
-  function termBits(index, term) {
-    var bits = null, forms = termForms(term);
-    for (var i = 0; i < forms.length; i++) {
-      var b = formBits(index, forms[i]);
-      if (!b) return null;
+  // A term matches through any of its forms; a form needs all of its runs.
+  function termBits(index, term, shards) {
+    var bits = null;
+    termForms(term).forEach(function (runs) {
+      var b = narrowest(index, runs, runEstimate(index), function (r) { return runBits(index, runInfo(index, r), shards); });
       bits = bits ? or(bits, b) : b;
-    }
+    });
     return bits;
   }
 
-  // For each indexed text, the sorted entry numbers (within the text) that may hold every term.
+  function termsEstimate(index) { return function (t) { return termEstimate(index, t); }; }
+
+  // The runs the candidates of these terms are made from.
+  function runsRead(index, terms) {
+    var runs = [];
+    chosen(index, terms, termsEstimate(index)).forEach(function (term) {
+      termForms(term).forEach(function (form) { runs = runs.concat(chosen(index, form, runEstimate(index))); });
+    });
+    return runs;
+  }
+
+  // Promise of, for each indexed text, the sorted entry numbers (within the text) that may hold every term;
+  // rejects when a postings shard cannot be read.
   function candidates(index, terms) {
-    var bits = narrowest(index, terms, function (t) { return termEstimate(index, t); },
-      function (t) { return termBits(index, t); });
-    return {
-      of: function (textKey) {
-        var text = index.texts.get(textKey);
-        if (!text) return null;
-        var out = [];
-        for (var i = 0; i < text.n; i++) if (!bits || bits[text.first + i]) out.push(i);
-        return out;
-      }
-    };
+    var wanted = new Set();
+    runsRead(index, terms).forEach(function (r) {
+      runInfo(index, r).words.forEach(function (k) { wanted.add(shardOf(index, k)); });
+    });
+    var shards = new Map();
+    return Promise.all(Array.from(wanted).map(function (n) {
+      return loadShard(index, n).then(function (shard) { shards.set(n, shard); });
+    })).then(function () {
+      var bits = narrowest(index, terms, termsEstimate(index), function (t) { return termBits(index, t, shards); });
+      return {
+        of: function (textKey) {
+          var text = index.texts.get(textKey);
+          if (!text) return null;
+          var out = [];
+          for (var i = 0; i < text.n; i++) if (!bits || bits[text.first + i]) out.push(i);
+          return out;
+        }
+      };
+    });
   }
 
   /* ---- loading ---- */
@@ -178,7 +215,7 @@
   function load() {
     if (loading) return loading;
     var p = Promise.resolve()
-      .then(function () { return root.__qxGet(BASE + 'index.bin', 'arraybuffer'); })
+      .then(function () { return root.__qxGet(BASE + 'words.bin', 'arraybuffer'); })
       .then(parse)
       .catch(function (err) { console.warn('[qx] search index', err); return null; });
     loading = p.then(function (index) { if (!index) loading = null; return index; });
@@ -245,9 +282,7 @@
     candidates: candidates,
     entryChunk: entryChunk,
     prefetch: prefetch,
-    text: function (index, key) { return index.texts.get(key) || null; },
-    cacheSize: function () { return { chunks: chunks.size }; },
-    clearCache: function () { chunks.clear(); loading = null; }
+    text: function (index, key) { return index.texts.get(key) || null; }
   };
 
   // The index is fetched as soon as a search can be typed, so that it is usually in by the first query.

@@ -111,10 +111,13 @@
         .then(function (found) { if (!stale()) add(found); }, function () { return fromBook(text, ctx); });
     }
 
-    var indexed = opts.index === false || !ftsIndex ? Promise.resolve(null) : ftsIndex.load();
+    // The index and this query's candidates; without them (not wanted, or unreadable) every book is read.
+    var indexed = opts.index === false || !ftsIndex ? Promise.resolve(null) : ftsIndex.load().then(function (index) {
+      return index && ftsIndex.candidates(index, terms).then(function (cands) { return { index: index, cands: cands }; });
+    }).catch(function (err) { console.warn('[qx] search index', err); return null; });
 
-    return indexed.then(function (index) {
-      var cands = index && ftsIndex.candidates(index, terms);
+    return indexed.then(function (found) {
+      var index = found && found.index, cands = found && found.cands;
       var plans = works.map(function (work) {
         return textsOf(work).map(function (text) {
           var meta = index && ftsIndex.text(index, text.key);

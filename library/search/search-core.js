@@ -97,12 +97,21 @@
     return foldQuotes(String(text).toLowerCase().normalize('NFD').replace(MARKS, ''));
   }
 
+  // Each character's folding, worked out once: ASCII only changes case; the rest are few and repeat.
+  var charFolds = new Map();
+  function foldChar(ch) {
+    if (ch.length === 1 && ch.charCodeAt(0) < 128) return ch.toLowerCase();
+    var f = charFolds.get(ch);
+    if (f === undefined) charFolds.set(ch, (f = ftsFold(ch)));
+    return f;
+  }
+
   // Folded text plus, for each folded character, the position of the source character it came from.
   function foldMap(text) {
     var out = '', map = [];
     for (var i = 0; i < text.length;) {
-      var cp = text.codePointAt(i), ch = String.fromCodePoint(cp);
-      var f = ftsFold(ch);
+      var cp = text.codePointAt(i), ch = cp > 0xffff ? text.substr(i, 2) : text[i];
+      var f = foldChar(ch);
       for (var k = 0; k < f.length; k++) map.push(i);
       out += f;
       i += ch.length;

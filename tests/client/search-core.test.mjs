@@ -14,7 +14,9 @@ const ftsIndex = globalThis.__qxFtsIndex;
 // The word index and chunks the packer would write for these texts, read back as the client reads them.
 function packedIndex(books) {
   const made = searchFiles(books, core);
-  const index = ftsIndex.parse(made.index.buffer.slice(made.index.byteOffset, made.index.byteOffset + made.index.length));
+  const own = (b) => b.buffer.slice(b.byteOffset, b.byteOffset + b.length);
+  const index = ftsIndex.parse(own(made.index));
+  index.readShard = (n) => Promise.resolve(own(made.shards[n]));
   const chunks = new Map(made.chunks.map(([name, json]) => [name, JSON.parse(json)]));
   const chunkOf = (key) => (i) => {
     const text = index.texts.get(key);
@@ -176,7 +178,7 @@ test('the fast scans, from entries, from the word index and from its chunks, ret
     for (const wholeWords of [false, true]) {
       const terms = core.parseQuery(q), opts = { lang: '', wholeWords };
       const slow = engine.scanSlow(SAMPLE, terms, opts, 6, ctx);
-      const cands = ftsIndex.candidates(index, terms).of('sample-work');
+      const cands = (await ftsIndex.candidates(index, terms)).of('sample-work');
       assert.deepEqual(engine.scanText(SAMPLE, terms, opts, 6, ctx), slow, `${q} ww=${wholeWords}`);
       assert.deepEqual(engine.scanEntries(SAMPLE, cands, terms, opts, 6, ctx), slow, `${q} ww=${wholeWords}, index over entries`);
       assert.deepEqual(await engine.scanChunks(chunkOf('sample-work'), cands, terms, opts, 6, ctx, () => false), slow,
@@ -188,7 +190,7 @@ test('the fast scans, from entries, from the word index and from its chunks, ret
   assert.deepEqual([war[0].ref, war[1].ref], [null, null]);
 });
 
-test('the word index narrows candidates to entries holding every term, skipping words too common to help', () => {
+test('the word index narrows candidates to entries holding every term, skipping words too common to help', async () => {
   const books = [
     { key: 'a-work', entries: ['the liberty bell', 'the freedom bell', 'the bell', 'liberty and freedom', 'the'].map((t) => ({ sp: 'N', t })) },
     { key: 'b-work', entries: Array.from({ length: 12 }, (_, i) => ({ sp: 'N', t: i === 5 ? 'the bells of liberty' : 'the end' })) }
@@ -206,9 +208,13 @@ test('the word index narrows candidates to entries holding every term, skipping 
     ['** --', { 'a-work': [0, 1, 2, 3, 4], 'b-work': [...Array(12).keys()] }, 'no letters: every entry']
   ];
   for (const [q, want, why] of cases) {
-    const c = ftsIndex.candidates(index, core.parseQuery(q));
+    const c = await ftsIndex.candidates(index, core.parseQuery(q));
     assert.deepEqual({ 'a-work': c.of('a-work'), 'b-work': c.of('b-work') }, want, why || q);
   }
-  assert.equal(ftsIndex.candidates(index, core.parseQuery('liberty')).of('unindexed-work'), null);
+  assert.equal((await ftsIndex.candidates(index, core.parseQuery('liberty'))).of('unindexed-work'), null);
   assert.equal(ftsIndex.parse(new ArrayBuffer(20)), null);
+  const broken = packedIndex(books).index;
+  broken.readShard = () => Promise.reject(new Error('GET data/search/postings/0.bin 404'));
+  await assert.rejects(ftsIndex.candidates(broken, core.parseQuery('liberty')), /404/);
+  assert.ok(await ftsIndex.candidates(broken, core.parseQuery('--')), 'no word to read: no shard asked for');
 });

@@ -127,19 +127,24 @@ test('name-cover initials: first name and surname, every name of a group, a peop
   assert.deepEqual(got, cases.map(([, i]) => i));
 });
 
-test('authors without a portrait get their name cover; the others their portrait', async () => {
+test('authors without a portrait get their name cover; the others their portrait, a picture the tree serves', async () => {
   const page = await lib.open('/');
-  const result = await page.evaluate(() => {
+  const result = await page.evaluate(async () => {
     const portraits = JSON.parse(document.getElementById('qx-portraits').textContent || '{}');
     const without = DIALOGUES.filter((w) => !(w.author in portraits));
     const withPortrait = DIALOGUES.filter((w) => w.author in portraits);
+    const served = await Promise.all(Object.values(portraits).map(async (file) => {
+      const answer = await fetch('portraits/' + file);
+      return answer.ok && /^image\//.test(answer.headers.get('content-type')) && (await answer.arrayBuffer()).byteLength > 1000;
+    }));
     return {
       nameCovers: without.every((w) => coverURI(w) === qxNameCover(w.author)),
-      portraits: withPortrait.every((w) => coverURI(w) === portraits[w.author] && /^data:image\//.test(coverURI(w))),
+      portraits: withPortrait.length > 0 && withPortrait.every((w) => coverURI(w) === 'portraits/' + portraits[w.author]),
+      served: served.length > 0 && served.every(Boolean),
       generic: coverURI({ key: 'x', author: '' }) === BUST_URI && coverURI({ key: 'x', author: '   ' }) === BUST_URI
     };
   });
-  assert.deepEqual(result, { nameCovers: true, portraits: true, generic: true });
+  assert.deepEqual(result, { nameCovers: true, portraits: true, served: true, generic: true });
 });
 
 test('the detail sheet gives the edition line the title page gives, never "trans." before a recorder', async () => {

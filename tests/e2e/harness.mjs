@@ -45,7 +45,8 @@ async function ping(timeoutMs = 800) {
   }
 }
 
-// The launcher with a PATH that holds no browser opener, so it serves without opening anything.
+// The launcher (another build's, when given) with a PATH that holds no browser opener, so it serves without
+// opening anything.
 export async function startLauncher(launcher = LAUNCHER) {
   if (await ping()) {
     throw new Error(`something already answers ${BASE_URL}/qx-ping; run the tests through tests/e2e/run`);

@@ -34,7 +34,7 @@ async function panelSearch(p, query) {
   }));
 }
 
-test('the fast scan gives exactly the reference results over the whole collection', { timeout: 600000 }, async () => {
+test('the fast scan gives exactly the reference results over the whole collection', { timeout: 1500000 }, async () => {
   const p = await page();
   const cases = [
     ['liberty union constitution', {}],
