@@ -71,5 +71,24 @@
     }
   }
 
-  window.__qxStore = { get: get, getJSON: getJSON, set: set, remove: remove };
+  // Every key that holds a value (beginning with `prefix`, when given): the browser's, in its order, then those
+  // kept only in memory.
+  function keys(prefix) {
+    var out = [];
+    try {
+      var s = storage();
+      for (var i = 0; s && i < s.length; i++) {
+        var k = s.key(i);
+        if (k !== null && memory[k] !== null) out.push(k);
+      }
+    } catch (e) {
+      // unreadable storage: only what memory holds is listed
+    }
+    Object.keys(memory).forEach(function (k) {
+      if (memory[k] !== null && out.indexOf(k) < 0) out.push(k);
+    });
+    return prefix ? out.filter(function (k) { return k.indexOf(prefix) === 0; }) : out;
+  }
+
+  window.__qxStore = { get: get, getJSON: getJSON, set: set, remove: remove, keys: keys };
 })();
