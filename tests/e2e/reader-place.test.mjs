@@ -62,11 +62,11 @@ const ACTIONS = {
 
   async bookmark(page, key) {
     await scrollToPlace(page, PLACE[key], INTO);
-    await page.click('#bookmark-btn');
+    await page.dispatchEvent('#bookmark-btn', 'click'); // the bar keeps it for the tools sheet, hidden
     assert.match(await page.textContent('#bookmark-toast'), key === HEADED ? /^Bookmarked at 4$/ : /^Position bookmarked$/);
     // A second place 1,500 px on, still in the same paper, is a second bookmark, not the first one removed.
     await page.evaluate(() => { document.getElementById('reader-content').scrollTop += 1500; });
-    await page.click('#bookmark-btn');
+    await page.dispatchEvent('#bookmark-btn', 'click'); // the bar keeps it for the tools sheet, hidden
     assert.doesNotMatch(await page.textContent('#bookmark-toast'), /removed/);
     const list = await page.evaluate((k) => getBookmarks()[k], key);
     assert.equal(list.length, 2, 'two bookmarks');

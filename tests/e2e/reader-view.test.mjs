@@ -151,10 +151,10 @@ test('the bookmark button does nothing on the loading and error views', async ()
   await lib.waitForBoot(page);
   await page.evaluate((k) => openReader(qxResolveDialogue(k)), WORK);
   await page.waitForSelector('.book-loading');
-  await page.click('#bookmark-btn');
+  await page.dispatchEvent('#bookmark-btn', 'click'); // the bar keeps it for the tools sheet, hidden
   release();
   await page.waitForSelector('.book-error');
-  await page.click('#bookmark-btn');
+  await page.dispatchEvent('#bookmark-btn', 'click'); // the bar keeps it for the tools sheet, hidden
   assert.deepEqual(await page.evaluate(() => getBookmarks()), {});
   assert.equal(await page.textContent('#bookmark-toast'), '');
 });

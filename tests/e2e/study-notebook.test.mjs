@@ -243,7 +243,7 @@ test('the bookmark command marks the passage at the top; Undo, ribbons after a r
   await openWork(page, WORK);
   const toast = () => page.$eval('#qx-nb-toast', (t) => [t.querySelector('.qx-nb-toast-msg').textContent, !t.querySelector('.qx-nb-undo').hidden]);
   await scrollToEntry(page, AT.xx);
-  await page.click('#bookmark-btn');
+  await page.dispatchEvent('#bookmark-btn', 'click'); // the bar keeps it for the tools sheet, hidden
   assert.deepEqual(await toast(), ['Bookmarked at XX', true]);
   let list = await page.evaluate((k) => getBookmarks()[k], WORK);
   assert.equal(list.length, 1);
@@ -251,7 +251,7 @@ test('the bookmark command marks the passage at the top; Undo, ribbons after a r
   assert.deepEqual([list[0].ei, list[0].st, list[0].text, list[0].snippet], [AT.xx, 'XX', 'And here freedom again, plainly.', 'And here freedom again, plainly.']);
   await page.waitForSelector(`#reader-content [data-entry-idx="${AT.xx}"].qx-bm-on > .qx-bm-rib`);
 
-  await page.click('#bookmark-btn');
+  await page.dispatchEvent('#bookmark-btn', 'click'); // the bar keeps it for the tools sheet, hidden
   assert.deepEqual(await toast(), ['Bookmark removed', true]);
   assert.equal(await page.evaluate((k) => k in getBookmarks(), WORK), false);
   await page.click('#qx-nb-toast .qx-nb-undo');
@@ -260,7 +260,7 @@ test('the bookmark command marks the passage at the top; Undo, ribbons after a r
 
   // A passage without a reference of its own takes the last one before it; its text is cut at 240 characters.
   await scrollToEntry(page, 9);
-  await page.click('#bookmark-btn');
+  await page.dispatchEvent('#bookmark-btn', 'click'); // the bar keeps it for the tools sheet, hidden
   list = await page.evaluate((k) => getBookmarks()[k], WORK);
   assert.equal(list[1].st, 'XX');
   assert.equal(list[1].snippet.length, 81);
