@@ -42,6 +42,7 @@
     page.scrollTop = 0;
     markCurrent(document.getElementById("qx-cont-tab"), true);
     markCurrent(firstTab(), false);
+    if (window.__qxModal) __qxModal.opened(page, qxCloseContinue);
     page.focus({ preventScroll: true });
   };
 
@@ -51,6 +52,7 @@
     root.classList.remove("qx-cont-open");
     markCurrent(document.getElementById("qx-cont-tab"), false);
     markCurrent(firstTab(), true);
+    if (window.__qxModal) __qxModal.closed(page);
   };
 
   function build() {
@@ -101,9 +103,6 @@
     return true;
   }
 
-  document.addEventListener("keydown", function (e) {
-    if (e.key === "Escape" && isOpen()) qxCloseContinue();
-  }, true);
   window.addEventListener("hashchange", function () { qxCloseContinue(); });
 
   document.addEventListener("DOMContentLoaded", function () {

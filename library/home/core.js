@@ -174,6 +174,7 @@ var _detailBook = null;
     if (sheet) sheet.scrollTop = 0;
     document.body.style.overflow = "hidden";
     if (sheet) {
+      if (window.__qxModal) __qxModal.opened(sheet, closeDetail);
       if (!sheet.hasAttribute("tabindex")) sheet.setAttribute("tabindex", "-1");
       sheet.focus({ preventScroll: true });
     }
@@ -185,6 +186,7 @@ var _detailBook = null;
     modal.classList.remove("open");
     modal.setAttribute("aria-hidden", "true");
     document.body.style.overflow = "";
+    if (window.__qxModal) __qxModal.closed(modal.querySelector(".detail-sheet"));
   };
 
   window.onDetailBackdrop = function (e) {

@@ -115,7 +115,7 @@
     bar.className = "author-group-header collapsible qx-backbar";
     bar.setAttribute("role", "button");
     bar.setAttribute("tabindex", "0");
-    bar.setAttribute("aria-label", "Back to all authors");
+    // Named by its content, so that the name holds every word it shows: "Back to all authors", "All authors", the count.
     bar.innerHTML = '<span class="qx-back-round" role="img" aria-label="Back to all authors">' + CHEVRON + "</span>" +
       '<span class="qx-back-label">All authors</span>' +
       '<span class="author-group-count">' + esc(CURRENT_FILTER + " · " + plural(list.length, "work")) + "</span>";

@@ -156,6 +156,27 @@
 
   function safeColor(c) { return /^#[0-9a-f]{3,8}$/i.test(c || '') ? c : '#a87800'; }
 
+  function resultButton(r, grouped) {
+    var where = [r.ref ? esc(r.ref) : '', r.lang === 'grc' ? 'Greek' : ''].filter(Boolean).join(' · ');
+    // Under its work's heading a hit shows only where it is; the title would repeat the heading.
+    var head = grouped ? (where ? '<span class="ft-rt"><span class="ft-ref">' + where + '</span></span>' : '')
+      : '<span class="ft-rt">' + esc(r.title) + (where ? '<span class="ft-ref">' + where + '</span>' : '') + '</span>';
+    return '<button type="button" class="ft-result' + (r.isTitle ? ' ft-work' : '') + '" data-i="' + state.results.indexOf(r) + '"' +
+      ' data-key="' + esc(r.key) + '" data-trans="' + esc(r.transKey) + '" data-ref="' + esc(r.ref || '') + '" data-lang="' + esc(r.lang) + '"' +
+      ' style="--ft-c:' + safeColor(r.color) + '">' + head + '<span class="ft-snip">' + r.snippet + '</span></button>';
+  }
+
+  // Consecutive results of one text (or the title results) form a group under one heading.
+  function groupsOf(shown) {
+    var groups = [];
+    shown.forEach(function (r) {
+      var g = r.isTitle ? '\u0000titles' : r.transKey, last = groups[groups.length - 1];
+      if (last && last.id === g) last.items.push(r);
+      else groups.push({ id: g, titles: r.isTitle, items: [r] });
+    });
+    return groups;
+  }
+
   function drawResults() {
     var box = $('qx-fts2-results');
     if (!box) return;
@@ -164,21 +185,13 @@
       box.innerHTML = !state.running && state.lastQuery ? '<p class="ft-none">No matches found.</p>' : '';
       return;
     }
-    var html = '', group = null;
-    shown.forEach(function (r) {
-      var g = r.isTitle ? '\u0000titles' : r.transKey;
-      if (g !== group) {
-        group = g;
-        html += '<h3 class="ft-group">' + (r.isTitle ? 'Matching works' : esc(r.title) + (r.trans ? ' · ' + esc(r.trans) : '')) + '</h3>';
-      }
-      var where = [r.ref ? esc(r.ref) : '', r.lang === 'grc' ? 'Greek' : ''].filter(Boolean).join(' · ');
-      html += '<button type="button" class="ft-result' + (r.isTitle ? ' ft-work' : '') + '" data-i="' + state.results.indexOf(r) + '"' +
-        ' data-key="' + esc(r.key) + '" data-trans="' + esc(r.transKey) + '" data-ref="' + esc(r.ref || '') + '" data-lang="' + esc(r.lang) + '"' +
-        ' style="--ft-c:' + safeColor(r.color) + '">' +
-        '<span class="ft-rt">' + esc(r.title) + (where ? '<span class="ft-ref">' + where + '</span>' : '') + '</span>' +
-        '<span class="ft-snip">' + r.snippet + '</span></button>';
-    });
-    box.innerHTML = html;
+    box.innerHTML = groupsOf(shown).map(function (g) {
+      var first = g.items[0];
+      var heading = g.titles ? 'Matching works' : esc(first.title) + (first.trans ? ' · ' + esc(first.trans) : '');
+      return '<section class="ft-grp' + (g.items.length <= 3 ? ' ft-few' : '') + '" style="--ft-c:' + safeColor(first.color) + '">' +
+        '<h3 class="ft-group">' + heading + '</h3>' +
+        g.items.map(function (r) { return resultButton(r, !g.titles); }).join('') + '</section>';
+    }).join('');
   }
 
   /* ---- running ---- */

@@ -120,6 +120,7 @@
   function drawIdle() {
     state.shown = [];
     state.sel = -1;
+    input.removeAttribute('aria-activedescendant');
     var html = '<div class="oacts">' +
       actionButton('deep0', 'Search inside the texts', 'every passage of every work →') +
       actionButton('alltexts', 'All texts', textCount() + ' works — browse the library →') + '</div>';
@@ -197,7 +198,9 @@
     html += '<button type="button" class="odeep" data-act="deep"><span class="oact-l">Search every passage for “' + esc(query) + '”</span>' +
       '<span class="oact-n">inside the texts →</span></button>';
     surface.innerHTML = html;
+    rows().forEach(function (r, n) { r.id = 'qx-omni-row-' + n; });
     state.sel = -1;
+    input.removeAttribute('aria-activedescendant');
   }
 
   /* ---- open and close ---- */
@@ -208,6 +211,7 @@
     dialog.classList.add('open');
     dialog.setAttribute('aria-hidden', 'false');
     document.documentElement.style.overflow = 'hidden';
+    if (window.__qxModal) __qxModal.opened(dialog, close);
     loadLexicon();
     drawIdle();
     // Focus at once so the first keystrokes land in the field, and again once the
@@ -224,6 +228,8 @@
     input.value = '';
     state.query = '';
     state.sel = -1;
+    input.removeAttribute('aria-activedescendant');
+    if (window.__qxModal) __qxModal.closed(dialog);
   }
 
   function leave(act) {
@@ -280,18 +286,23 @@
 
   function rows() { return Array.prototype.slice.call(surface.querySelectorAll('.orow')); }
 
+  // The selected row is announced through the field, which keeps the focus.
   function select(i) {
     var list = rows();
     list.forEach(function (r, n) { r.classList.toggle('sel', n === i); });
     state.sel = i;
-    if (list[i]) list[i].scrollIntoView({ block: 'nearest' });
+    if (list[i]) {
+      list[i].scrollIntoView({ block: 'nearest' });
+      input.setAttribute('aria-activedescendant', list[i].id);
+    } else {
+      input.removeAttribute('aria-activedescendant');
+    }
   }
 
   input.addEventListener('input', redraw);
   input.addEventListener('keydown', function (ev) {
     var list = rows();
-    if (ev.key === 'Escape') { ev.preventDefault(); close(); }
-    else if (ev.key === 'ArrowDown') {
+    if (ev.key === 'ArrowDown') {
       ev.preventDefault();
       if (list.length) select(state.sel < 0 || state.sel >= list.length - 1 ? 0 : state.sel + 1);
     } else if (ev.key === 'ArrowUp') {
@@ -324,10 +335,6 @@
       ev.preventDefault();
       ev.stopImmediatePropagation();
       open();
-    } else if (k === 'Escape' && state.open && !dialog.contains(ev.target)) {
-      // Escape closes the dialog even before the field has taken the focus.
-      ev.preventDefault();
-      close();
     }
   }, true);
 

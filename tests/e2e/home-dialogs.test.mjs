@@ -59,3 +59,64 @@ test('opening a work by a route, the search dialog or the Continue page closes t
     assert.deepEqual(after, { sheet: false, hidden: 'true', overflow: '' }, way);
   }
 });
+
+// Opens a dialog from its control with the keyboard, tabs around it, closes it with Escape.
+async function keyboardRound(page, openerSelector, dialogSelector) {
+  await page.focus(openerSelector);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((d) => document.querySelector(d).contains(document.activeElement), dialogSelector);
+  const outside = [];
+  for (let i = 0; i < 25; i++) {
+    await page.keyboard.press(i % 5 === 4 ? 'Shift+Tab' : 'Tab');
+    const inside = await page.evaluate((d) => document.querySelector(d).contains(document.activeElement), dialogSelector);
+    if (!inside) outside.push(await page.evaluate(() => document.activeElement.outerHTML.slice(0, 80)));
+  }
+  await page.keyboard.press('Escape');
+  const back = await page.evaluate((o) => document.activeElement === document.querySelector(o), openerSelector);
+  return { outside, back };
+}
+
+test('the detail sheet, the search dialog and the Continue page keep the focus inside and give it back', async () => {
+  const page = await lib.open('/');
+  await page.evaluate(() => setFilter('Thomas Jefferson'));
+  await page.waitForSelector('.qx-title-list button');
+  const cases = [
+    ['detail sheet', '.qx-title-list button', '#book-detail .detail-sheet', () => !document.getElementById('book-detail').classList.contains('open')],
+    ['search dialog', '.qx-tb2-search', '#qx-omni', () => !document.getElementById('qx-omni').classList.contains('open')],
+    ['Continue page', '#qx-cont-tab', '#qx-cont', () => !document.getElementById('qx-cont').classList.contains('open')]
+  ];
+  for (const [name, opener, dialog, isClosed] of cases) {
+    const round = await keyboardRound(page, opener, dialog);
+    assert.deepEqual(round.outside, [], `${name}: focus left the dialog`);
+    assert.ok(await page.evaluate(isClosed), `${name}: Escape closes it`);
+    assert.ok(round.back, `${name}: focus is back on its opener`);
+  }
+});
+
+test('Escape closes only the top-most layer, and the search dialog announces the selected row', async () => {
+  const page = await lib.open('/');
+  await page.focus('#qx-cont-tab');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#qx-cont.open');
+  await page.keyboard.press('Control+k');
+  await page.waitForSelector('#qx-omni.open');
+  await page.fill('#qx-omni-q', 'douglass');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  const announced = await page.evaluate(() => {
+    const input = document.getElementById('qx-omni-q');
+    const id = input.getAttribute('aria-activedescendant');
+    return { id, selected: document.querySelector('#qx-omni-surface .orow.sel').id, focus: document.activeElement === input };
+  });
+  assert.ok(announced.id && announced.id === announced.selected && announced.focus, JSON.stringify(announced));
+  await page.keyboard.press('Escape');
+  const layers = await page.evaluate(() => ({
+    omni: document.getElementById('qx-omni').classList.contains('open'),
+    cont: document.getElementById('qx-cont').classList.contains('open'),
+    focusInCont: document.getElementById('qx-cont').contains(document.activeElement)
+  }));
+  assert.deepEqual(layers, { omni: false, cont: true, focusInCont: true });
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => document.getElementById('qx-cont').classList.contains('open')), false);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'qx-cont-tab');
+});

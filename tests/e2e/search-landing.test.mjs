@@ -1,6 +1,6 @@
-// Opening a full-text result in the real browser lands on exactly the words that were clicked: the right
-// occurrence is current in the find bar, for plain, phrase, wildcard and folded queries, however long the work
-// takes to arrive.
+// Full-text results in the real browser: how they are laid out, and opening one lands on exactly the words that
+// were clicked (the right occurrence current in the find bar, for plain, phrase, wildcard and folded queries,
+// however long the work takes to arrive).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useLibrary } from './harness.mjs';
@@ -104,4 +104,31 @@ test('a query with no terms gives no results instead of an error', async () => {
     return runs;
   });
   assert.deepEqual(out, [0, 0, 0, 0, 0]);
+});
+
+test('results stay in the page column, never repeat the title under its heading, and group a few hits compactly', { timeout: 300000 }, async () => {
+  const page = await lib.open('/');
+  for (const width of [1280, 400]) {
+    await page.setViewportSize({ width, height: 860 });
+    await search(page, 'liberty');
+    const layout = await page.evaluate(() => {
+      const column = document.getElementById('library-view').getBoundingClientRect();
+      const panel = document.getElementById('qx-fts2-panel').getBoundingClientRect();
+      const groups = [...document.querySelectorAll('#qx-fts2-results .ft-grp')].map((g) => ({
+        heading: g.querySelector('.ft-group').textContent,
+        few: g.classList.contains('ft-few'),
+        titles: [...g.querySelectorAll('.ft-result:not(.ft-work) .ft-rt')].map((t) => t.textContent),
+        lefts: [...new Set([...g.querySelectorAll('.ft-result')].map((b) => Math.round(b.getBoundingClientRect().left)))].length,
+        count: g.querySelectorAll('.ft-result').length
+      }));
+      return { inColumn: panel.left >= column.left && panel.right <= column.right, groups };
+    });
+    assert.ok(layout.inColumn, `${width}: the panel stays in the page column`);
+    for (const g of layout.groups) {
+      assert.ok(!g.titles.some((t) => t.includes(g.heading)), `${width}: ${g.heading} repeats its title`);
+      assert.equal(g.few, g.count <= 3, `${width}: ${g.heading}`);
+      if (g.few) assert.equal(g.lefts, 1, `${width}: ${g.heading} stacks its hits`);
+    }
+    assert.ok(layout.groups.some((g) => g.few) && layout.groups.some((g) => !g.few));
+  }
 });
