@@ -282,8 +282,7 @@
     if (!btn) return;
     var n = currentList().length;
     btn.hidden = n === 0;
-    btn.querySelector(".bm2-count").textContent = n > 9 ? "9+" : String(n);
-    btn.setAttribute("aria-label", n ? "Bookmarks in this book (" + n + ")" : "Bookmarks in this book");
+    btn.querySelector(".bm2-count").setAttribute("data-n", n > 9 ? "9+" : String(n));
     if (!n) closePop();
   }
 
@@ -387,7 +386,8 @@
 
   document.addEventListener("click", function (e) {
     if (!isOpen() || openedNow) return;
-    if (pop.contains(e.target) || e.target.closest("#qx-bm2-list-btn")) return;
+    // A row redrawn by its own click is no longer in the document, yet the click was inside.
+    if (!e.target.isConnected || pop.contains(e.target) || e.target.closest("#qx-bm2-list-btn")) return;
     closePop();
   });
   document.addEventListener("keydown", function (e) {
