@@ -35,26 +35,22 @@
 
   function clean(s) { return String(s || "").replace(/\s+/g, " ").trim(); }
 
-  // The last marker whose top is at most 60 px below the reading area's top.
-  function markerAtTop(col) {
-    var limit = col.getBoundingClientRect().top + 60;
-    var found = null;
-    var markers = col.querySelectorAll("[data-st]");
-    for (var i = 0; i < markers.length; i++) {
-      if (markers[i].getBoundingClientRect().top <= limit) found = markers[i];
-    }
-    return found;
-  }
-
-  function snippetFor(col, marker, st) {
+  // The words of the passage at the place: the text of the block at the top, without its reference tag.
+  function snippetFor(col, place) {
     try {
-      var text = clean(marker ? marker.textContent : col.textContent);
-      if (marker && text.length < 25 && marker.parentElement) text = clean(marker.parentElement.textContent);
-      if (st && text.indexOf(st) === 0) text = text.slice(st.length).trim();
+      var block = col.querySelector(':scope > [data-entry-idx="' + place.ei + '"]');
+      var body = block && block.querySelector(".narrative-text, .speech-text, .section-header-text");
+      var text = clean(body ? body.textContent : "");
       return text.length > 80 ? text.slice(0, 80) + "…" : text;
     } catch (e) {
       return "";
     }
+  }
+
+  // Where a bookmark stands in the column as laid out now: at its entry when it has one, else at its offset.
+  function offsetOf(col, bm) {
+    var block = typeof bm.ei === "number" ? col.querySelector(':scope > [data-entry-idx="' + bm.ei + '"]') : null;
+    return block ? __qxRelTop(block, col) + (Number(bm.eo) || 0) : Number(bm.scrollTop) || 0;
   }
 
   function refreshRows() {
@@ -64,17 +60,19 @@
   window.toggleBookmark = function () {
     var work = window.currentDialogue;
     var col = area();
-    if (!work || !col) return;
+    // Only a rendered work has places; the loading and error views have none.
+    var place = work && col && typeof qxReadingPlace === "function" ? qxReadingPlace() : null;
+    if (!place) return;
     var id = work.key || work.en;
     var s = col.scrollTop;
-    var marker = markerAtTop(col);
-    var st = marker ? marker.getAttribute("data-st") : null;
+    var st = __qxLabelAt(place.ei);
 
     var store = getBookmarks();
     var list = listOf(store, id);
+    var here = offsetOf(col, place);
     var at = -1;
     for (var i = 0; i < list.length && at < 0; i++) {
-      if (st ? list[i].st === st : Math.abs((list[i].scrollTop || 0) - s) < 40) at = i;
+      if (Math.abs(offsetOf(col, list[i]) - here) < 40) at = i;
     }
     if (at >= 0) {
       list.splice(at, 1);
@@ -92,8 +90,10 @@
       color: work.color || "#555",
       scrollTop: s,
       st: st,
-      snippet: snippetFor(col, marker, st),
-      ts: ts
+      snippet: snippetFor(col, place),
+      ts: ts,
+      ei: place.ei,
+      eo: place.eo
     });
     store[id] = list;
     saveBookmarks(store);
@@ -123,13 +123,8 @@
     bm = bm || list[0];
     var work = qxResolveDialogue(key);
     if (!work) return;
-    openReader(work, bm.scrollTop || 0);
-    if (!bm.st) return;
-    setTimeout(function () {
-      var col = area();
-      if (!col) return;
-      var el = col.querySelector('[data-st="' + CSS.escape(bm.st) + '"]');
-      if (el) col.scrollTop = Math.max(0, __qxRelTop(el, col) - 46);
-    }, 150);
+    // A bookmark with its entry opens on the same words; an older one at its offset.
+    if (typeof bm.ei === "number") qxOpenAt(work, { ei: bm.ei, eo: Number(bm.eo) || 0, scrollTop: bm.scrollTop || 0 });
+    else openReader(work, bm.scrollTop || 0);
   };
 })();

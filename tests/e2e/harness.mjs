@@ -37,13 +37,13 @@ async function ping(timeoutMs = 800) {
 }
 
 // The launcher with a PATH that holds no browser opener, so it serves without opening anything.
-export async function startLauncher() {
+export async function startLauncher(launcher = LAUNCHER) {
   if (await ping()) {
     throw new Error(`something already answers ${BASE_URL}/qx-ping; run the tests through tests/e2e/run`);
   }
   const home = mkdtempSync(path.join(tmpdir(), 'cf-launcher-home-'));
   const emptyBin = mkdtempSync(path.join(tmpdir(), 'cf-empty-path-'));
-  const child = spawn(LAUNCHER, [], {
+  const child = spawn(launcher, [], {
     env: { HOME: home, PATH: emptyBin, LANG: 'C.UTF-8' },
     stdio: ['ignore', 'pipe', 'pipe']
   });
@@ -55,7 +55,7 @@ export async function startLauncher() {
   child.once('error', (e) => { spawnError = e; });
   const deadline = Date.now() + 15000;
   while (!(await ping(500))) {
-    if (spawnError) throw new Error(`cannot start ${LAUNCHER}: ${spawnError.message}`);
+    if (spawnError) throw new Error(`cannot start ${launcher}: ${spawnError.message}`);
     if (child.exitCode !== null) throw new Error(`launcher ended early (${child.exitCode}): ${output}`);
     if (Date.now() > deadline) {
       child.kill('SIGKILL');

@@ -3,7 +3,7 @@ that are too long to be headings, and the typography pass."""
 import re
 
 import typography
-from blocks import BR, Heading, Image, Para, plain, tidy_inline
+from blocks import BR, NOTE_OFF, NOTE_ON, Heading, Image, Para, plain, tidy_inline
 
 RESIDUE = re.compile(
     r"gutenberg|^\s*(e-?text |html version |ebook )?(produced|prepared|transcribed|scanned|proofread)\b.{0,40}\bby\b|"
@@ -12,9 +12,24 @@ RESIDUE = re.compile(
 BRACKET_TAG = re.compile(r"\[\s*(Illustration|Ill\.|Pg\.?|Page|p\.|Footnote|Sidenote|Blank Page)[^\]]*\]", re.I)
 
 
+# A cross-reference to a page of the printed book, whose number (a link to that page)
+# is gone: the whole phrase goes with it. "(p. )", "(see pages and )", "See page .",
+# "(figure 2, page )".
+_PAGE_WORD = r"(?:pp?\.|pages?)(?:\s|,|;|and\b|to\b|\u2013|-)*"
+PAGE_HUSKS = [
+    (re.compile(r"\s*\((?:see |cf\. )?(?:also )?" + _PAGE_WORD + r"\)"), ""),
+    (re.compile(r"(?<=[.!?\u201d]) (?:See|Cf\.) (?:also )?" + _PAGE_WORD + r"\.(?= |$)"), ""),
+    (re.compile(r"^(?:See|Cf\.) (?:also )?" + _PAGE_WORD + r"\.\s*"), ""),
+    (re.compile(r"[,;]\s*(?:see )?(?:also )?" + _PAGE_WORD + r"(?=[.;)])"), ""),
+    (re.compile(r"\b(See|Cf\.) (?:also )?" + _PAGE_WORD + r"(?<=,)\s*also\b"), r"\1 also"),
+]
+
+
 def clean_text(text):
     text = BRACKET_TAG.sub("", text)
     text = re.sub(r"\[\s*\]", "", text)  # an emptied footnote or page tag
+    for rx, rep in PAGE_HUSKS:
+        text = rx.sub(rep, text)
     return tidy_inline(text)
 
 
@@ -32,6 +47,62 @@ def rejoin_prose(text):
     for l in lines[1:]:
         out += l if re.search(r"[a-z]-$", out) else " " + l
     return out
+
+
+# A note set inline by the transcriber: "{footnote [1. Hannibal, Missouri]}"; a long one
+# runs over several paragraphs before its "]}".
+NOTE_OPEN = re.compile(r"\s*\{\s*footnote\s*\[\s*(?:\d+\.\s*)?")
+NOTE_CLOSE = re.compile(r"\]\s*\}")
+# Fractions the transcriber spelt out in braces.
+FRACTIONS = {"{half}": "\u00bd", "{quarter}": "\u00bc", "{three-quarters}": "\u00be"}
+
+
+def inline_notes(work):
+    """Notes the transcriber set inline in braces become real footnotes at the
+    place they stand."""
+    out, note, host = [], None, None
+    for b in work.blocks:
+        if isinstance(b, (Para, Heading)):
+            for word, sign in FRACTIONS.items():
+                b.text = b.text.replace(word, sign)
+        if note is not None:
+            if isinstance(b, Image):
+                out.append(b)
+                continue
+            end = NOTE_CLOSE.search(b.text)
+            if not end:
+                note.append(b.text)
+                continue
+            note.append(b.text[:end.start()])
+            work.notes[host] = BR.join(note)
+            rest = b.text[end.end():].strip()
+            if rest:
+                out[-1].text += " " + rest if isinstance(out[-1], (Para, Heading)) else ""
+            note = None
+            continue
+        if isinstance(b, (Para, Heading)):
+            b.text = _notes_within(work, b.text)
+            m = NOTE_OPEN.search(b.text)
+            if m:
+                host = "inline-%d" % (len(work.notes) + 1)
+                note = [b.text[m.end():]]
+                b.text = b.text[:m.start()] + NOTE_ON + host + NOTE_OFF
+                if not plain(b.text).strip() and out and isinstance(out[-1], Para):
+                    out[-1].text += b.text  # the note opens a paragraph of its own
+                    continue
+        out.append(b)
+    work.blocks = out
+
+
+def _notes_within(work, text):
+    while True:
+        m = NOTE_OPEN.search(text)
+        end = NOTE_CLOSE.search(text, m.end()) if m else None
+        if not end:
+            return text
+        nid = "inline-%d" % (len(work.notes) + 1)
+        work.notes[nid] = text[m.end():end.start()].strip()
+        text = text[:m.start()] + NOTE_ON + nid + NOTE_OFF + text[end.end():]
 
 
 def is_residue(b):
@@ -64,6 +135,10 @@ def general(work, quirks):
                 continue
             if isinstance(b, Para) and re.fullmatch(r"\s*\[?(enlarge|full size|larger image)\]?\.?\s*", plain(b.text), re.I):
                 continue  # the link to a larger copy of the picture
+            if isinstance(b, Para) and re.fullmatch(r"\s*1[5-9]\d\d\s*", plain(b.text)) and out and not isinstance(out[-1], Image) \
+                    and re.search(r",\s*$", plain(out[-1].text)):
+                out[-1].text = out[-1].text.rstrip() + " " + plain(b.text).strip()
+                continue  # the year of a heading or dateline, set on a line of its own
             if re.fullmatch(r"\s*[\[(]?\s*(p\.|page|pg\.?)?\s*[0-9ivxlc]+\s*[\])]?\s*", plain(b.text), re.I) and isinstance(b, Para):
                 continue  # a stray page number
             if isinstance(b, Heading) and len(plain(b.text)) > 200:

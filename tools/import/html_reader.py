@@ -149,7 +149,8 @@ class Reader:
         if n.tag in SKIP_TAGS or cls & self.skip_classes:
             return True
         style = n.attrs.get("style", "").replace(" ", "").lower()
-        return "display:none" in style
+        # A hidden initial stands in the text for the picture of a drop cap: it is the word's first letter.
+        return "display:none" in style and not re.fullmatch(r"['\u2018\u2019]?[A-Za-z]{1,2}", n.text().strip())
 
     def walk(self, n):
         for c in n.children:

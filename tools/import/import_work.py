@@ -132,6 +132,7 @@ def import_work(row):
         text = q["prepare"](text)
     work = html_reader.read(key, text, folder, q) if is_html else text_reader.read(key, text, q)
     apply_quirks(work, q)
+    cleanup.inline_notes(work)
     cleanup.general(work, q)
     cleanup.asterisk_notes(work, q)
     cleanup.headings(work, q)

@@ -203,12 +203,26 @@ quirk("the-federalist-papers", hook=_federalist_notes,
       # Where each paper first appeared: a dateline, not a division.
       demote=[r"(For|From) (the|McLEAN|MCLEAN).*"])
 
+FRANKLIN_SCHEDULE = (
+    "<p><i>The Morning.</i> <i>Question.</i> What good shall I do this day?<br>"
+    "5\u20137. Rise, wash, and address <i>Powerfull Goodness!</i> Contrive day's business, and take the "
+    "resolution of the day: prosecute the present study, and breakfast.<br>"
+    "8\u201311. Work.<br>"
+    "<i>Noon.</i> 12\u20131. Read, or overlook my accounts, and dine.<br>"
+    "2\u20135. Work.<br>"
+    "<i>Evening.</i> <i>Question.</i> What good have I done to-day?<br>"
+    "6\u20139. Put things in their places. Supper. Music or diversion, or conversation. Examination of the day.<br>"
+    "<i>Night.</i> 10\u20134. Sleep.</p>")
+
 quirk("autobiography-of-franklin",
       start=r"^INTRODUCTION$", end=r"^BIBLIOGRAPHY$",
       drop=[r"^(AUTOBIOGRAPHY|OF|BENJAMIN FRANKLIN)$"],
       drop_images=[r"img00[12]\.", r"illus-003"],
       # The drop cap I is a word of its own.
-      html_subs=[(r'<img src="images/block-i\.jpg"[^>]*>BEGAN', "I BEGAN")])
+      html_subs=[(r'<img src="images/block-i\.jpg"[^>]*>BEGAN', "I BEGAN"),
+                 # The scheme of the day is drawn as six tables of braces and hour cells: its hours and
+                 # tasks read as one block, a line for each part of the day.
+                 (r'<table class="inline" summary="schedule">(?:(?!<p\b).)*</table>', FRANKLIN_SCHEDULE)])
 
 quirk("adams-familiar-letters",
       start=r"^PREFACE\.$", end=r"^INDEX\.$",
@@ -358,6 +372,8 @@ quirk("up-from-slavery",
 
 quirk("souls-of-black-folk",
       start=r"^The Forethought$", drop=[r"^THE END$"],
+      # The e-text lost the initial of the paragraph after the drop cap of the original.
+      html_subs=[(r"<P>\s*uch was the dawn of Freedom", "<P>Such was the dawn of Freedom")],
       refs={"re": r"^([IVX]+)[.:] ", "kind": "h"})
 
 quirk("walden-or-life-in-the-woods",
@@ -392,6 +408,8 @@ def _emerson(work):
 
 quirk("emerson-essays-first-series",
       start=r"^HISTORY\. There is no great", hook=_emerson, drop=[r"^Next Volume$"],
+      # Compensation's one note: a "{1}" mark and its text in a preformatted block below.
+      html_subs=[(r"\{1\}\s*</p>\s*<pre[^>]*>\s*1 (St\. Augustine[^<]*?)\s*</pre>", r"{footnote [\1]}</p>")],
       refs={"re": r"^([IVX]+)\. ", "kind": "h"})
 
 quirk("how-the-other-half-lives",

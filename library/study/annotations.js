@@ -1,0 +1,324 @@
+/* Annotation maps: the highlights and notes of each work, stored under "qx_ann:" + work key as a JSON object from
+   block number to record. This module is the only one that reads or writes them; the marks, the panel, the notebook
+   and the backup all go through __qxAnn.
+
+   A record: {c: colour of a whole-passage highlight, ranges: [[start, end, colour], …] (merged, sorted),
+   hs: [[text, colour], …] (the text of each range), v: 6, note, nq: the words the note was written on,
+   st: the block's reference, snip: the first 70 characters of the block}. A record lives only while it has `c`,
+   a `note` or ranges.
+
+   Maps are read once per page and cached; every change goes to the cache and to storage. A stored map that does not
+   parse is never overwritten: it stays in storage as it is, changes to that work live in memory only, and
+   `unreadableKeys()` lets the panel say so. */
+(function () {
+  if (!__qxOnce("__qxAnnStore")) return;
+
+  var PREFIX = "qx_ann:";
+  var COLOURS = ["gold", "green", "blue", "pink"];
+  var VERSION = 6;
+  var NOTE_MAX = 10000; // a margin note, not a document: longer notes are refused on import and cut in the editor
+  var QUOTE_MAX = 400;
+  var SNIP_MAX = 70;
+  var OFFSET_MAX = 10000000; // no passage is anywhere near ten million characters
+
+  var cache = Object.create(null); // work key -> map
+  var unreadable = Object.create(null); // work key -> true: stored text is not a JSON object; left untouched
+  var listeners = [];
+  var dirty = Object.create(null); // work key -> derived fields changed in the cache, not yet written
+  var warnedFull = false;
+
+  function isColour(c) { return COLOURS.indexOf(c) >= 0; }
+  function hasOwn(o, k) { return Object.prototype.hasOwnProperty.call(o, k); }
+  function isPlainObject(v) { return !!v && typeof v === "object" && !Array.isArray(v); }
+  function collapse(s) { return String(s == null ? "" : s).replace(/\s+/g, " ").trim(); }
+
+  // --- ranges -------------------------------------------------------------------------------------------------------
+
+  function byStartEnd(a, b) { return a[0] - b[0] || a[1] - b[1]; }
+
+  // Sorted by start then end; ranges of one colour that overlap or touch become one.
+  function mergeRanges(ranges) {
+    var sorted = (ranges || []).map(function (r) { return [r[0], r[1], r[2]]; }).sort(byStartEnd);
+    var out = [];
+    sorted.forEach(function (r) {
+      var joined = false;
+      for (var i = out.length - 1; i >= 0; i--) {
+        var p = out[i];
+        if (p[2] === r[2] && r[0] <= p[1]) {
+          p[1] = Math.max(p[1], r[1]);
+          joined = true;
+          break;
+        }
+      }
+      if (!joined) out.push(r);
+    });
+    return out.sort(byStartEnd);
+  }
+
+  // [start, end) of colour k laid over the ranges: whatever lay under it keeps only its parts outside.
+  function cutRanges(ranges, start, end, colour) {
+    var out = [];
+    (ranges || []).forEach(function (r) {
+      if (r[1] <= start || r[0] >= end) { out.push([r[0], r[1], r[2]]); return; }
+      if (r[0] < start) out.push([r[0], start, r[2]]);
+      if (r[1] > end) out.push([end, r[1], r[2]]);
+    });
+    if (colour) out.push([start, end, colour]);
+    return mergeRanges(out);
+  }
+
+  function sameRange(r, start, end) { return r[0] === start && r[1] === end; }
+
+  function removeRange(ranges, start, end) {
+    return (ranges || []).filter(function (r) { return !sameRange(r, start, end); });
+  }
+
+  function recolourRange(ranges, start, end, colour) {
+    return mergeRanges((ranges || []).map(function (r) { return sameRange(r, start, end) ? [r[0], r[1], colour] : r; }));
+  }
+
+  // --- storage ------------------------------------------------------------------------------------------------------
+
+  function storageKeys() {
+    if (typeof __qxStore.keys === "function") return __qxStore.keys(PREFIX);
+    var out = [];
+    try { // the store has no listing; reading the key names is guarded like every storage access
+      var s = window.localStorage;
+      for (var i = 0; i < s.length; i++) {
+        var k = s.key(i);
+        if (k && k.indexOf(PREFIX) === 0) out.push(k);
+      }
+    } catch (e) { /* no storage: only the cache has maps */ }
+    return out;
+  }
+
+  function parseStored(key) {
+    var text = __qxStore.get(PREFIX + key, null);
+    if (text === null) return {};
+    try {
+      var map = JSON.parse(text);
+      if (isPlainObject(map)) return map;
+    } catch (e) { /* falls through */ }
+    unreadable[key] = true;
+    console.warn("[qx]", "the highlights of " + key + " could not be read; the stored value is left as it is");
+    return {};
+  }
+
+  // The cached map of a work (read from storage on first use); never null.
+  function read(key) {
+    if (!key) return {};
+    if (!hasOwn(cache, key)) cache[key] = parseStored(key);
+    return cache[key];
+  }
+
+  function write(key) {
+    delete dirty[key];
+    if (unreadable[key]) return false;
+    var map = cache[key] || {};
+    var ok = Object.keys(map).length ? __qxStore.set(PREFIX + key, JSON.stringify(map)) : __qxStore.remove(PREFIX + key) !== false;
+    if (!ok && !warnedFull) {
+      warnedFull = true;
+      if (typeof qxStudyToast === "function") qxStudyToast("Could not save your notes and highlights: storage is full. They are kept until this page closes.");
+    }
+    return ok;
+  }
+
+  function flush(key) {
+    if (!dirty[key]) return;
+    delete dirty[key];
+    write(key);
+  }
+
+  function changed(key, ids) {
+    listeners.slice().forEach(function (fn) { __qxGuard(function () { fn(key, ids || null); }); });
+  }
+
+  function isLive(rec) {
+    return !!rec && (isColour(rec.c) || (typeof rec.note === "string" && rec.note !== "") || (Array.isArray(rec.ranges) && rec.ranges.length > 0));
+  }
+
+  // Applies a patch to one record: a field given as null or "" is deleted, any other value replaces the field.
+  // A record left without `c`, a note or ranges is deleted. Returns the record, or null when it no longer exists.
+  // `derived` is for fields the drawing itself fills in (`hs`, `v`): no listeners are told, and the map is written
+  // once by `flush(key)` at the end of the drawing pass instead of once per record.
+  function update(key, block, patch, derived) {
+    var map = read(key);
+    var id = String(block);
+    var rec = hasOwn(map, id) && isPlainObject(map[id]) ? map[id] : {};
+    Object.keys(patch || {}).forEach(function (f) {
+      var v = patch[f];
+      if (v === null || v === undefined || v === "" || (f === "ranges" && Array.isArray(v) && !v.length) ||
+          (f === "hs" && Array.isArray(v) && !v.length)) delete rec[f];
+      else rec[f] = v;
+    });
+    if (isLive(rec)) map[id] = rec;
+    else delete map[id];
+    if (derived) {
+      dirty[key] = true;
+    } else {
+      write(key);
+      changed(key, [id]);
+    }
+    return map[id] || null;
+  }
+
+  // Work keys that have a map in the cache or in storage.
+  function workKeys() {
+    var seen = Object.create(null);
+    storageKeys().forEach(function (k) { seen[k.slice(PREFIX.length)] = true; });
+    Object.keys(cache).forEach(function (k) { seen[k] = true; });
+    return Object.keys(seen);
+  }
+
+  function unreadableKeys() {
+    workKeys().forEach(read);
+    return Object.keys(unreadable);
+  }
+
+  // --- derived fields -----------------------------------------------------------------------------------------------
+
+  // The `hs` list of a record: the collapsed text of each range, empty ones left out.
+  function rangeTexts(blockText, ranges) {
+    var out = [];
+    (ranges || []).forEach(function (r) {
+      var t = collapse(blockText.slice(r[0], r[1]));
+      if (t) out.push([t, r[2]]);
+    });
+    return out;
+  }
+
+  function quoteOf(text) { return collapse(text).slice(0, QUOTE_MAX); }
+  function snipOf(text) { return collapse(text).slice(0, SNIP_MAX); }
+
+  // --- import and export --------------------------------------------------------------------------------------------
+
+  function validRange(r, limit) {
+    return Array.isArray(r) && r.length === 3 && Number.isInteger(r[0]) && Number.isInteger(r[1]) &&
+      r[0] >= 0 && r[0] < r[1] && r[1] <= limit && isColour(r[2]);
+  }
+
+  function shortString(v, max) { return typeof v === "string" && v.length <= max; }
+
+  // A record from a file, checked field by field and rebuilt from the known fields only; null when any field is
+  // wrong. `limit` is the length of the block's text when the work is loaded (offsets beyond it are refused).
+  function cleanRecord(rec, limit) {
+    if (!isPlainObject(rec)) return null;
+    var out = {};
+    if (hasOwn(rec, "c") && rec.c != null) {
+      if (!isColour(rec.c)) return null;
+      out.c = rec.c;
+    }
+    if (hasOwn(rec, "ranges") && rec.ranges != null) {
+      if (!Array.isArray(rec.ranges) || !rec.ranges.every(function (r) { return validRange(r, limit); })) return null;
+      if (rec.ranges.length) out.ranges = mergeRanges(rec.ranges);
+    }
+    if (hasOwn(rec, "hs") && rec.hs != null) {
+      if (!Array.isArray(rec.hs) || !rec.hs.every(function (h) {
+        return Array.isArray(h) && h.length === 2 && shortString(h[0], NOTE_MAX) && isColour(h[1]);
+      })) return null;
+      if (out.ranges && rec.hs.length) out.hs = rec.hs.map(function (h) { return [collapse(h[0]), h[1]]; });
+    }
+    if (hasOwn(rec, "note") && rec.note != null) {
+      if (!shortString(rec.note, NOTE_MAX)) return null;
+      if (rec.note.trim()) out.note = rec.note.trim();
+    }
+    if (hasOwn(rec, "nq") && rec.nq != null) {
+      if (typeof rec.nq !== "string") return null;
+      if (out.note && collapse(rec.nq)) out.nq = quoteOf(rec.nq);
+    }
+    if (hasOwn(rec, "st") && rec.st != null) {
+      if (!shortString(rec.st, 200)) return null;
+      out.st = rec.st;
+    }
+    if (hasOwn(rec, "snip") && rec.snip != null) {
+      if (typeof rec.snip !== "string") return null;
+      out.snip = snipOf(rec.snip);
+    }
+    if (out.ranges) out.v = VERSION;
+    return isLive(out) ? out : null;
+  }
+
+  // Length of a passage's text when its work is loaded (null when it is not, -1 when it has no such passage).
+  function blockLength(key, no) {
+    return typeof __qxBlockLength === "function" ? __qxBlockLength(key, no) : null;
+  }
+
+  // Merges the annotation maps of a file (its `data`, or the object itself) record by record: each good record
+  // replaces the one at the same block number, the work's other records stay. Returns {imported, skipped}; throws
+  // when the value is not an object of maps.
+  function importData(parsed) {
+    if (!isPlainObject(parsed)) throw new Error("not an object");
+    var data = hasOwn(parsed, "data") ? parsed.data : parsed;
+    if (!isPlainObject(data)) throw new Error("no data object");
+    var imported = 0, skipped = 0;
+    Object.keys(data).forEach(function (storageKey) {
+      var value = data[storageKey];
+      if (storageKey.indexOf(PREFIX) !== 0 || storageKey.length === PREFIX.length || !isPlainObject(value)) {
+        skipped++; // other keys, and a backup's values (stored texts, restored by the backup itself)
+        return;
+      }
+      var key = storageKey.slice(PREFIX.length);
+      var map = read(key);
+      var any = false;
+      Object.keys(value).forEach(function (id) {
+        if (!/^(0|[1-9]\d{0,6})$/.test(id)) { skipped++; return; }
+        var length = blockLength(key, +id);
+        if (length === -1) { skipped++; return; }
+        var rec = cleanRecord(value[id], length === null ? OFFSET_MAX : length);
+        if (!rec) { skipped++; return; }
+        map[id] = rec;
+        imported++;
+        any = true;
+      });
+      if (any) { write(key); changed(key, null); }
+    });
+    return { imported: imported, skipped: skipped };
+  }
+
+  // Every readable map (storage overlaid with the cache) as {data: storage key -> map, count: records}.
+  function exportData() {
+    var data = {}, count = 0;
+    workKeys().forEach(function (key) {
+      var map = read(key);
+      if (unreadable[key] || !Object.keys(map).length) return;
+      data[PREFIX + key] = map;
+      count += Object.keys(map).length;
+    });
+    return { data: data, count: count };
+  }
+
+  function exportFile(now) {
+    var out = exportData();
+    return {
+      count: out.count,
+      file: { type: "calimere-fennick-annotations", version: 1, exported: (now || new Date()).toISOString(), data: out.data }
+    };
+  }
+
+  window.__qxAnn = {
+    PREFIX: PREFIX,
+    COLOURS: COLOURS,
+    VERSION: VERSION,
+    NOTE_MAX: NOTE_MAX,
+    QUOTE_MAX: QUOTE_MAX,
+    isColour: isColour,
+    collapse: collapse,
+    mergeRanges: mergeRanges,
+    cutRanges: cutRanges,
+    removeRange: removeRange,
+    recolourRange: recolourRange,
+    rangeTexts: rangeTexts,
+    quoteOf: quoteOf,
+    snipOf: snipOf,
+    read: read,
+    update: update,
+    flush: flush,
+    isLive: isLive,
+    workKeys: workKeys,
+    unreadableKeys: unreadableKeys,
+    importData: importData,
+    exportFile: exportFile,
+    // fn(workKey, blockNumbers) after every change to a map; blockNumbers is null when any record may have changed
+    onChange: function (fn) { if (typeof fn === "function") listeners.push(fn); }
+  };
+})();

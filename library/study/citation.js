@@ -1,0 +1,55 @@
+/* Citations: the line that names a quotation's author, work and reference, and copying a quotation with it. */
+(function () {
+  if (!__qxOnce("__qxCitation")) return;
+
+  function work() { return window.currentDialogue || window.__qxCurrent || null; }
+
+  // "Author, Title Ref (trans. Translator)", or "Speaker, in Author’s Title Ref" for a speaker other than the author.
+  window.qxCitation = function (reference, speaker) {
+    var w = work() || {};
+    var text = w.key && window.TEXTS ? TEXTS[w.key] : null;
+    var author = "";
+    try { author = typeof getAuthor === "function" ? String(getAuthor(w) || "") : String(w.author || ""); } catch (e) { author = ""; }
+    var title = w.en || (text && text.title) || "";
+    // The field names the source edition for works read in their own language ("English text (1776)"); only a
+    // person's name is a translator.
+    var translator = (text && text.translator) || "";
+    if (/^(original\b|\S+ text\b)/i.test(translator)) translator = "";
+    var ref = reference ? " " + reference : "";
+    var line;
+    if (speaker && speaker !== author) line = speaker + (author ? ", in " + author + "’s " : ", ") + title + ref;
+    else line = (author ? author + ", " : "") + title + ref;
+    line = line.replace(/\s+/g, " ").trim();
+    if (translator) line += " (trans. " + translator + ")";
+    return line;
+  };
+
+  // The copy command through a hidden text area; true when the browser says it copied.
+  function commandCopy(text) {
+    var ta = document.createElement("textarea");
+    ta.value = text;
+    ta.setAttribute("readonly", "");
+    ta.className = "qx-copy-area";
+    document.body.appendChild(ta);
+    ta.select();
+    var ok = false;
+    try { ok = document.execCommand("copy"); } catch (e) { ok = false; }
+    ta.remove();
+    return ok;
+  }
+
+  // Copies text to the clipboard, falling back to the copy command; calls done(ok).
+  window.qxCopyText = function (text, done) {
+    var fallback = function () { done(commandCopy(text)); };
+    if (navigator.clipboard && typeof navigator.clipboard.writeText === "function") {
+      navigator.clipboard.writeText(text).then(function () { done(true); }, fallback);
+    } else {
+      fallback();
+    }
+  };
+
+  window.qxCopyWithCitation = function (quote, reference, speaker) {
+    var text = '"' + quote + '"\n\n— ' + qxCitation(reference, speaker);
+    qxCopyText(text, function (ok) { qxStudyToast(ok ? "Copied with citation" : "Copy failed"); });
+  };
+})();
