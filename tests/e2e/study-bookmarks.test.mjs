@@ -23,16 +23,24 @@ async function pageWith(bookmarks) {
 
 const stored = (page) => page.evaluate(() => getBookmarks());
 
+// The top bar keeps the button in the reader tools sheet: "More", then "Bookmarks".
+async function viaSheet(page) {
+  await page.click('#qx-more-btn');
+  await page.click('#qx-more-sheet .ms-it[data-proxy="qx-bm2-list-btn"]');
+  await page.waitForSelector('#qx-bm2-pop:not([hidden])');
+}
+
 test('the drop-down lists the open work’s bookmarks by place, goes to one and removes one', async () => {
   const page = await pageWith({
     [WORK]: [bm('a', '10', { ei: AT.ten }), bm('b', null, { scrollTop: 0, snippet: '' }), bm('c', 'XX', { ei: AT.xx, note: 'a <i>note</i>' }), bm('d', '9')]
   });
   await openWork(page, WORK);
   const btn = page.locator('#qx-bm2-list-btn');
+  const dropDown = () => viaSheet(page);
   await page.waitForFunction(() => !document.getElementById('qx-bm2-list-btn').hidden);
   assert.equal(await btn.locator('.bm2-count').getAttribute('data-n'), '4');
   assert.equal(await btn.getAttribute('title'), 'Bookmarks in this book');
-  await btn.click();
+  await dropDown();
   assert.equal(await page.textContent('#qx-bm2-pop .bm2-pop-h'), 'Bookmarks · 4');
   const rows = () => page.$$eval('#qx-bm2-pop .bm2-row', (rs) => rs.map((r) => r.querySelector('.bm2-place').textContent));
   assert.deepEqual(await rows(), ['saved position', '9', '10', 'XX']);
@@ -47,7 +55,7 @@ test('the drop-down lists the open work’s bookmarks by place, goes to one and 
     return Math.abs(el.getBoundingClientRect().top - c.getBoundingClientRect().top - 70) <= 3;
   }, AT.ten);
 
-  await btn.click();
+  await dropDown();
   await page.click('#qx-bm2-pop .bm2-row[data-id="c"] .bm2-x');
   assert.deepEqual((await stored(page))[WORK].map((b) => b.id), ['a', 'b', 'd']);
   assert.deepEqual(await rows(), ['saved position', '9', '10']);
@@ -59,8 +67,8 @@ test('the drop-down lists the open work’s bookmarks by place, goes to one and 
   assert.equal(await page.evaluate(() => document.activeElement.className), 'bm2-go');
   await page.keyboard.press('Escape');
   assert.equal(await page.isVisible('#qx-bm2-pop'), false);
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'qx-bm2-list-btn');
-  await btn.click();
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'qx-more-btn');
+  await dropDown();
   await page.click('#reader-content', { position: { x: 200, y: 300 } });
   assert.equal(await page.isVisible('#qx-bm2-pop'), false);
   assert.equal(await page.evaluate(() => document.getElementById('reader-view').classList.contains('open')), true);
@@ -74,7 +82,6 @@ test('the badge reads 9+ above nine, and the button hides for a work without boo
   await page.evaluate(() => closeReader());
   await openWork(page, OTHER);
   await page.waitForFunction(() => document.getElementById('qx-bm2-list-btn').hidden);
-  assert.equal(await page.isVisible('#qx-bm2-list-btn'), false);
 });
 
 async function homeList(page) {
@@ -145,22 +152,21 @@ test('the home list’s Markdown export carries bookmarks, highlights and notes,
   assert.deepEqual([...html.matchAll(/<em>(.*?)<\/em>/g)].map((m) => m[1]),
     [`Exported ${today} · 3 bookmarks · 2 annotated passages`, 'saved position', 'passage', '(note)']);
 
-  await page.evaluate(() => { localStorage.removeItem('dovrel_bookmarks'); for (const k of Object.keys(localStorage)) if (k.startsWith('qx_ann:')) localStorage.removeItem(k); });
-  await page.evaluate(() => { document.querySelector('#bookmarks-section .qx-bm2-tools .bm2-chip:last-child').click(); });
-  assert.equal(await page.locator('.toast').last().textContent(), 'Nothing to export yet');
+  const empty = await pageWith({});
+  await empty.evaluate(() => renderBookmarksRow());
+  await press(empty, '#bookmarks-section .qx-bm2-tools .bm2-chip:last-child');
+  assert.equal(await empty.locator('.toast').last().textContent(), 'Nothing to export yet');
 });
 
 test('the drop-down passes axe in every theme', async () => {
   const page = await pageWith({ [WORK]: [bm('a', '10', { ei: AT.ten, note: 'Why I keep this' }), bm('b', 'XX', { ei: AT.xx, snippet: 'And here freedom again, plainly.' })] });
   await openWork(page, WORK);
   await page.waitForFunction(() => !document.getElementById('qx-bm2-list-btn').hidden);
-  await page.click('#qx-bm2-list-btn');
+  await viaSheet(page);
   for (const theme of ['light', 'sepia', 'dark', 'slate', 'midnight']) {
     await page.evaluate((t) => qxSetTheme(t), theme);
-    for (const include of ['#qx-bm2-pop', '#qx-bm2-list-btn']) {
-      const bad = (await lib.axe(page, { include })).filter((v) => v.impact === 'serious' || v.impact === 'critical');
-      assert.deepEqual(bad, [], `${include}, ${theme}`);
-    }
+    const bad = (await lib.axe(page, { include: '#qx-bm2-pop' })).filter((v) => v.impact === 'serious' || v.impact === 'critical');
+    assert.deepEqual(bad, [], theme);
   }
   await lib.screenshots(page, 'bookmarks-dropdown');
   assert.deepEqual(lib.errors(page), []);
