@@ -75,12 +75,13 @@ public:
   }
 
   void give_back() {
+    if (held_ == 0)
+      return;
     shared_header_room.fetch_add(held_);
     held_ = 0;
     // A pipelined request already read may be larger than the own room.
     buffer_.max_size(std::max(kOwnHeaderRoom, buffer_.size()));
-    if (buffer_.capacity() > kOwnHeaderRoom)
-      buffer_.shrink_to_fit();
+    buffer_.shrink_to_fit();
   }
 
 private:

@@ -6,26 +6,34 @@
   function area() { return document.getElementById("reader-content"); }
   function idFor(st, scrollTop, ts) { return (st ? st : "p" + Math.round(scrollTop || 0)) + "_" + ts; }
 
+  // A record that holds a position; anything else under a work (a number, an empty object) is not a bookmark.
+  function isBookmark(value) {
+    if (!value || typeof value !== "object" || Array.isArray(value)) return false;
+    return (typeof value.scrollTop === "number" && isFinite(value.scrollTop)) ||
+      (typeof value.st === "string" && value.st !== "") || (typeof value.id === "string" && value.id !== "");
+  }
+
+  // A work's stored value as a list of bookmarks (an old single record becomes a list of one, with an id);
+  // undefined when it is not a bookmark or a list of them: such a value stays stored but unseen, never converted.
+  function bookmarkList(value) {
+    if (Array.isArray(value)) return value.every(isBookmark) ? value : undefined;
+    if (!isBookmark(value)) return undefined;
+    if (!value.id) value.id = (value.st ? value.st : "p" + (value.scrollTop || 0)) + "_" + (value.ts || 0);
+    return [value];
+  }
+
   window.getBookmarks = function () {
-    var text = __qxStore.get(KEY, "{}");
-    var store;
-    try { store = JSON.parse(text); } catch (e) { return {}; }
-    if (!store || typeof store !== "object" || Array.isArray(store)) return {};
     var converted = false;
-    Object.keys(store).forEach(function (k) {
-      if (Array.isArray(store[k])) return;
-      var rec = store[k] && typeof store[k] === "object" ? store[k] : {};
-      if (!rec.id) rec.id = (rec.st ? rec.st : "p" + (rec.scrollTop || 0)) + "_" + (rec.ts || 0);
-      store[k] = [rec];
-      converted = true;
+    var store = __qxStore.getMap(KEY, function (value) {
+      var list = bookmarkList(value);
+      if (list && list !== value) converted = true;
+      return list;
     });
-    if (converted) {
-      __qxStore.set(KEY, store); // when refused, the next read converts again
-    }
+    if (converted) __qxStore.setMap(KEY, store, bookmarkList); // when refused, the next read converts again
     return store;
   };
 
-  window.saveBookmarks = function (store) { __qxStore.set(KEY, store); };
+  window.saveBookmarks = function (store) { __qxStore.setMap(KEY, store, bookmarkList); };
 
   function listOf(store, id) {
     var v = store[id];

@@ -7,12 +7,15 @@ var scrollSaveTimer = null;
 
   function area() { return document.getElementById("reader-content"); }
 
-  window.getProgress = function () {
-    var store = __qxStore.getJSON(KEY, {});
-    return store && typeof store === "object" && !Array.isArray(store) ? store : {};
-  };
+  // A stored progress record as the reader uses it; undefined for a wrong one, which stays stored but unseen.
+  function progressRecord(value) {
+    var ok = value && typeof value === "object" && typeof value.scrollTop === "number" && isFinite(value.scrollTop);
+    return ok ? value : undefined;
+  }
 
-  window.saveProgress = function (store) { __qxStore.set(KEY, store); };
+  window.getProgress = function () { return __qxStore.getMap(KEY, progressRecord); };
+
+  window.saveProgress = function (store) { __qxStore.setMap(KEY, store, progressRecord); };
 
   // The reference in force at the block crossing the line 60 px below the reading area's top. Read from the
   // entries, so blocks far above the view need no layout.

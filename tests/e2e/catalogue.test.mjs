@@ -184,7 +184,8 @@ test('work kinds complete text records and label the reference jump', async () =
     own: { label: 'Paragraph', abbr: '', placeholder: 'e.g. 1', verb: 'Go' }, ownTranslator: '',
     unknown: ['scroll', false, 'Stephanus'],
     none: ['dialogue', false, ''],
-    labels: { placeholder: 'e.g. 1', verb: 'Go', tip: 'Jump to Paragraph', toggle: 'Jump to Paragraph' },
+    // no work with references is open, so the find toggle speaks of finding text
+    labels: { placeholder: 'e.g. 1', verb: 'Go', tip: 'Jump to Paragraph', toggle: 'Find in text' },
     markers: [false, true, false, false],
     speaker: 'SO',
     author: ['Frederick Douglass', '']

@@ -8,6 +8,15 @@ import { fileURLToPath } from 'node:url';
 import { after, afterEach, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
+// The library asks for files this tree does not carry and handles their absence: the Explain cards file
+// is requested on every route change and answers 404; the browser logs each miss as a console error.
+const EXPECTED_MISSES = ['/books/cx-about.js'];
+function isExpectedMiss(msg) {
+  if (!/^Failed to load resource: .*404/.test(msg.text())) return false;
+  const url = (msg.location() && msg.location().url) || '';
+  return EXPECTED_MISSES.some((path) => url.endsWith(path));
+}
+
 export const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const BASE_URL = 'http://127.0.0.1:18524';
 export const LAUNCHER = path.resolve(REPO, process.env.CF_LAUNCHER || 'build/calimere-fennick');
@@ -153,7 +162,7 @@ export function useLibrary() {
       const errors = [];
       errorsByPage.set(page, errors);
       page.on('console', (msg) => {
-        if (msg.type() === 'error') errors.push(msg.text());
+        if (msg.type() === 'error' && !isExpectedMiss(msg)) errors.push(msg.text());
       });
       page.on('pageerror', (err) => errors.push(String(err && err.stack ? err.stack : err)));
       return page;
