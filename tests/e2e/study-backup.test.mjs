@@ -163,6 +163,16 @@ test('keys outside the allow-list are ignored, a refused confirmation changes no
   assert.deepEqual(after, { ...before, 'qx-favs': '["common-sense"]' });
 });
 
+test('a restore writes over stored values that could not be read', async () => {
+  const page = await pageWith({ dovrel_bookmarks: '{"walden": [', 'qx-favs': 'not json' });
+  await page.waitForFunction(() => document.querySelector('.toast.err'));
+  const reloaded = page.waitForEvent('load');
+  await restore(page, fileWith('mend.json', backupOf({ dovrel_bookmarks: RICH.dovrel_bookmarks, 'qx-favs': '["walden"]' })));
+  await reloaded;
+  const after = await storageOf(page);
+  assert.deepEqual([after.dovrel_bookmarks, after['qx-favs']], [RICH.dovrel_bookmarks, '["walden"]']);
+});
+
 test('a backup of an empty profile holds no data and restoring it asks about 0 records', async () => {
   const page = await lib.open('/');
   await page.waitForSelector('#qx-backup-exp', { state: 'attached' });
