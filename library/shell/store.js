@@ -116,6 +116,13 @@
     }
   }
 
+  // The user's own replacement of a stored value (a restored backup): written, or removed for null, even over a
+  // value that could not be read, which is no longer held.
+  function replace(key, value) {
+    delete held[key];
+    return value === null ? remove(key) : set(key, value);
+  }
+
   function isPlainObject(value) {
     return !!value && typeof value === 'object' && !Array.isArray(value);
   }
@@ -168,5 +175,7 @@
     return prefix ? out.filter(function (k) { return k.indexOf(prefix) === 0; }) : out;
   }
 
-  window.__qxStore = { get: get, getJSON: getJSON, set: set, remove: remove, keys: keys, getMap: getMap, setMap: setMap };
+  window.__qxStore = {
+    get: get, getJSON: getJSON, set: set, remove: remove, replace: replace, keys: keys, getMap: getMap, setMap: setMap
+  };
 })();

@@ -73,16 +73,14 @@
     return { writes: writes, count: keys.length };
   }
 
-  // Writes every value, or none: when storage refuses one, the values written before it are put back.
+  // Writes every value, or none: when storage refuses one, the values written before it are put back. A restore
+  // is the user's own replacement, so it also writes over stored values that could not be read.
   function apply(writes) {
     var before = writes.map(function (w) { return __qxStore.get(w[0], null); });
     for (var i = 0; i < writes.length; i++) {
-      if (__qxStore.set(writes[i][0], writes[i][1])) continue;
+      if (__qxStore.replace(writes[i][0], writes[i][1])) continue;
       var undone = true;
-      for (var j = i; j >= 0; j--) {
-        var key = writes[j][0];
-        undone = (before[j] === null ? __qxStore.remove(key) : __qxStore.set(key, before[j])) && undone;
-      }
+      for (var j = i; j >= 0; j--) undone = __qxStore.replace(writes[j][0], before[j]) && undone;
       return undone ? "undone" : "partial";
     }
     return "done";

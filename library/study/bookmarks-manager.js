@@ -282,8 +282,7 @@
     if (!btn) return;
     var n = currentList().length;
     btn.hidden = n === 0;
-    btn.querySelector(".bm2-count").textContent = n > 9 ? "9+" : String(n);
-    btn.setAttribute("aria-label", n ? "Bookmarks in this book (" + n + ")" : "Bookmarks in this book");
+    btn.querySelector(".bm2-count").setAttribute("data-n", n > 9 ? "9+" : String(n));
     if (!n) closePop();
   }
 
@@ -311,6 +310,7 @@
     var head = el("div", "bm2-pop-h", "Bookmarks · " + list.length);
     head.id = "qx-bm2-pop-h";
     pop.appendChild(head);
+    if (!list.length) pop.appendChild(el("p", "bm2-pop-none", "No bookmarks in this book yet."));
     var ul = el("ul", "bm2-pop-list");
     list.forEach(function (bm) {
       var li = el("li", "bm2-row");
@@ -341,10 +341,10 @@
     if (!isOpen()) return;
     pop.hidden = true;
     var btn = $("qx-bm2-list-btn");
-    if (btn) {
-      btn.setAttribute("aria-expanded", "false");
-      if (returnFocus && !btn.hidden) btn.focus({ preventScroll: true });
-    }
+    if (btn) btn.setAttribute("aria-expanded", "false");
+    // Focus goes back to the button, or to the tools sheet's "More" button where the bar keeps it.
+    var back = btn && btn.offsetParent ? btn : $("qx-more-btn");
+    if (returnFocus && back && back.offsetParent) back.focus({ preventScroll: true });
   }
 
   function tint(block) {
@@ -387,7 +387,8 @@
 
   document.addEventListener("click", function (e) {
     if (!isOpen() || openedNow) return;
-    if (pop.contains(e.target) || e.target.closest("#qx-bm2-list-btn")) return;
+    // A row redrawn by its own click is no longer in the document, yet the click was inside.
+    if (!e.target.isConnected || pop.contains(e.target) || e.target.closest("#qx-bm2-list-btn")) return;
     closePop();
   });
   document.addEventListener("keydown", function (e) {

@@ -251,7 +251,13 @@
   }
 
   function closeMenu(pop) {
-    if (pop.parentNode) pop.parentNode.removeChild(pop);
+    if (typeof qxStudyCloseMenus === "function") qxStudyCloseMenus();
+    else if (pop.parentNode) pop.parentNode.removeChild(pop);
+  }
+
+  function closeToolbar(bar) {
+    if (typeof qxStudyCloseToolbar === "function") qxStudyCloseToolbar();
+    else if (bar.parentNode) bar.parentNode.removeChild(bar);
   }
 
   function addMenuAction(pop) {
@@ -301,7 +307,7 @@
       nb.addBookmark(work, passage);
       var sel = window.getSelection();
       if (sel) sel.removeAllRanges();
-      if (bar.parentNode) bar.parentNode.removeChild(bar);
+      closeToolbar(bar);
     });
     bar.appendChild(b);
   }

@@ -52,9 +52,12 @@ async function pageWith(values) {
   return page;
 }
 
+// Through the foot of the notes panel, where the user finds backup and restore.
 async function takeBackup(page) {
+  await page.click('#lib-notes-btn');
+  await page.waitForSelector('#qx-panel.open .qx-panel-backup');
   const download = page.waitForEvent('download');
-  await page.evaluate(() => document.getElementById('qx-backup-exp').click());
+  await page.click('#qx-panel .qx-panel-backup button:text-is("Back up everything")');
   const file = await download;
   const text = readFileSync(await file.path(), 'utf8');
   return { name: file.suggestedFilename(), text };
@@ -66,7 +69,8 @@ async function restore(page, file, accept = true) {
   const onDialog = (d) => { asked.push(d.message()); return accept ? d.accept() : d.dismiss(); };
   page.on('dialog', onDialog);
   const chooser = page.waitForEvent('filechooser');
-  await page.evaluate(() => document.getElementById('qx-backup-imp').click());
+  if (await page.isVisible('#qx-panel.open .qx-panel-backup')) await page.click('#qx-panel .qx-panel-backup button:text-is("Restore a backup")');
+  else await page.evaluate(() => document.getElementById('qx-backup-imp').click());
   await (await chooser).setFiles(file);
   return { asked, stop: () => page.off('dialog', onDialog) };
 }
@@ -87,6 +91,7 @@ test('a backup restored into a fresh profile gives back exactly the same stored 
   assert.match(name, /^calimere-fennick-backup-\d{4}-\d\d-\d\d\.json$/);
   assert.equal(name.slice(24, 34), new Date().toISOString().slice(0, 10));
   assert.equal(await source.locator('.toast').last().textContent(), 'Backup downloaded');
+  assert.equal(await source.textContent('#qx-panel .qx-panel-backup p'), 'Everything you have marked — bookmarks, notes, highlights, favourites and pins — in one file.');
   const file = JSON.parse(text);
   assert.equal(file.type, 'tolvar-sarrow-backup');
   assert.equal(file.version, 1);
@@ -96,6 +101,8 @@ test('a backup restored into a fresh profile gives back exactly the same stored 
 
   const target = await pageWith({ tolvar_theme: 'midnight', 'qx_ann:walden': '{"7":{"note":"kept?"}}', 'qx_ann:the-federalist': '{}' });
   const before = await storageOf(target);
+  await target.click('#lib-notes-btn');
+  await target.waitForSelector('#qx-panel.open .qx-panel-backup');
   const reloaded = target.waitForEvent('load');
   const { asked } = await restore(target, fileWith('rich.json', text));
   await reloaded;
@@ -154,6 +161,16 @@ test('keys outside the allow-list are ignored, a refused confirmation changes no
   await reloaded;
   const after = await storageOf(page);
   assert.deepEqual(after, { ...before, 'qx-favs': '["common-sense"]' });
+});
+
+test('a restore writes over stored values that could not be read', async () => {
+  const page = await pageWith({ dovrel_bookmarks: '{"walden": [', 'qx-favs': 'not json' });
+  await page.waitForFunction(() => document.querySelector('.toast.err'));
+  const reloaded = page.waitForEvent('load');
+  await restore(page, fileWith('mend.json', backupOf({ dovrel_bookmarks: RICH.dovrel_bookmarks, 'qx-favs': '["walden"]' })));
+  await reloaded;
+  const after = await storageOf(page);
+  assert.deepEqual([after.dovrel_bookmarks, after['qx-favs']], [RICH.dovrel_bookmarks, '["walden"]']);
 });
 
 test('a backup of an empty profile holds no data and restoring it asks about 0 records', async () => {

@@ -231,6 +231,12 @@ test('opening an item goes back into the text at its passage', async () => {
   assert.ok(Math.abs((await entryOffset(page, AT.secondIV)) - 40) <= 6);
 });
 
+// The bookmark command, through the reader tools sheet that holds it.
+async function bookmarkCommand(page) {
+  await page.click('#qx-more-btn');
+  await page.click('#qx-more-sheet .ms-it[data-proxy="bookmark-btn"]');
+}
+
 async function scrollToEntry(page, idx) {
   await page.evaluate((i) => {
     const c = document.getElementById('reader-content');
@@ -243,7 +249,7 @@ test('the bookmark command marks the passage at the top; Undo, ribbons after a r
   await openWork(page, WORK);
   const toast = () => page.$eval('#qx-nb-toast', (t) => [t.querySelector('.qx-nb-toast-msg').textContent, !t.querySelector('.qx-nb-undo').hidden]);
   await scrollToEntry(page, AT.xx);
-  await page.dispatchEvent('#bookmark-btn', 'click'); // the bar keeps it for the tools sheet, hidden
+  await bookmarkCommand(page);
   assert.deepEqual(await toast(), ['Bookmarked at XX', true]);
   let list = await page.evaluate((k) => getBookmarks()[k], WORK);
   assert.equal(list.length, 1);
@@ -251,7 +257,7 @@ test('the bookmark command marks the passage at the top; Undo, ribbons after a r
   assert.deepEqual([list[0].ei, list[0].st, list[0].text, list[0].snippet], [AT.xx, 'XX', 'And here freedom again, plainly.', 'And here freedom again, plainly.']);
   await page.waitForSelector(`#reader-content [data-entry-idx="${AT.xx}"].qx-bm-on > .qx-bm-rib`);
 
-  await page.dispatchEvent('#bookmark-btn', 'click'); // the bar keeps it for the tools sheet, hidden
+  await bookmarkCommand(page);
   assert.deepEqual(await toast(), ['Bookmark removed', true]);
   assert.equal(await page.evaluate((k) => k in getBookmarks(), WORK), false);
   await page.click('#qx-nb-toast .qx-nb-undo');
@@ -260,7 +266,7 @@ test('the bookmark command marks the passage at the top; Undo, ribbons after a r
 
   // A passage without a reference of its own takes the last one before it; its text is cut at 240 characters.
   await scrollToEntry(page, 9);
-  await page.dispatchEvent('#bookmark-btn', 'click'); // the bar keeps it for the tools sheet, hidden
+  await bookmarkCommand(page);
   list = await page.evaluate((k) => getBookmarks()[k], WORK);
   assert.equal(list[1].st, 'XX');
   assert.equal(list[1].snippet.length, 81);
@@ -278,61 +284,58 @@ test('the bookmark command marks the passage at the top; Undo, ribbons after a r
   assert.deepEqual(lib.errors(page), []);
 });
 
-test('the bookmark action joins the passage menu and the selection toolbar', async () => {
+test('the bookmark action joins the passage menu, the highlight menu and the selection toolbar', async () => {
   const page = await seeded({});
   await openWork(page, WORK);
-  // A menu opened from a passage's mark button, and one opened from a highlight in another passage.
-  const openMenu = (idx, from) => page.evaluate(([i, cls]) => {
-    const block = document.querySelector(`#reader-content [data-entry-idx="${i}"]`);
-    let trigger = block.querySelector(`.${cls}`);
-    if (!trigger) { trigger = document.createElement('span'); trigger.className = cls; block.appendChild(trigger); }
-    trigger.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
-    const pop = document.createElement('div');
-    pop.className = 'qx-pop';
-    pop.style.cssText = 'position: fixed; z-index: 100; top: 10px; left: 10px';
-    pop.innerHTML = '<div class="qx-actrow"><button type="button">✎ Note</button></div>';
-    document.body.appendChild(pop);
-  }, [idx, from]);
-  await openMenu(AT.xx, 'qx-mark-btn');
-  await page.waitForSelector('.qx-pop .qx-actrow > .qx-nb-bm-act:first-child');
-  assert.equal(await page.textContent('.qx-pop .qx-nb-bm-act'), '🔖 Bookmark');
-  await page.click('.qx-pop .qx-nb-bm-act');
+  const block = (i) => `#reader-content [data-entry-idx="${i}"]`;
+  const select = (i, from, to) => page.evaluate(([sel, a, b]) => {
+    const text = document.querySelector(`${sel} .narrative-text`).firstChild;
+    const range = document.createRange();
+    range.setStart(text, a);
+    range.setEnd(text, b);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+  }, [block(i), from, to]);
+  const action = '.qx-pop .qx-actrow > .qx-nb-bm-act:first-child';
+
+  await page.hover(`${block(AT.xx)} .narrative-text`);
+  await page.click(`${block(AT.xx)} .qx-mark-btn`);
+  await page.waitForSelector(action);
+  assert.equal(await page.textContent(action), '🔖 Bookmark');
+  await page.click(action);
   assert.equal(await page.$('.qx-pop'), null);
   assert.deepEqual(await page.evaluate((k) => getBookmarks()[k].map((b) => b.ei), WORK), [AT.xx]);
+  assert.equal(await page.textContent('#qx-nb-toast .qx-nb-toast-msg'), 'Bookmarked at XX');
 
-  await openMenu(AT.ten, 'qx-rh');
-  await page.waitForSelector('.qx-pop .qx-nb-bm-act');
-  assert.equal(await page.textContent('.qx-pop .qx-nb-bm-act'), '🔖 Bookmark', 'the highlight’s own passage, not the earlier one');
-  await page.evaluate(() => document.querySelector('.qx-pop').remove());
-  await openMenu(AT.xx, 'qx-mark-btn');
-  await page.waitForSelector('.qx-pop .qx-nb-bm-act');
-  assert.equal(await page.textContent('.qx-pop .qx-nb-bm-act'), '✕ Remove bookmark');
-  await page.click('.qx-pop .qx-nb-bm-act');
+  // A word highlight made through the selection toolbar, in another passage: its menu offers that passage.
+  await select(AT.ten, 0, 9);
+  await page.waitForSelector('#qx-seltool .qx-nb-bm-sel');
+  await page.click('#qx-seltool [title="Highlight gold"]');
+  await page.waitForSelector(`${block(AT.ten)} .qx-rh`);
+  await page.click(`${block(AT.ten)} .qx-rh`);
+  await page.waitForSelector(action);
+  assert.equal(await page.textContent(action), '🔖 Bookmark', 'the highlight’s own passage, not the one bookmarked before');
+  await page.keyboard.press('Escape');
+  await page.hover(`${block(AT.xx)} .narrative-text`);
+  await page.click(`${block(AT.xx)} .qx-mark-btn`);
+  await page.waitForSelector(action);
+  assert.equal(await page.textContent(action), '✕ Remove bookmark');
+  await page.click(action);
   assert.equal(await page.evaluate((k) => k in getBookmarks(), WORK), false);
 
   // The selection toolbar: the action bookmarks the passage where the selection starts, once.
-  const selectAndShow = () => page.evaluate((i) => {
-    const text = document.querySelector(`#reader-content [data-entry-idx="${i}"] .narrative-text`).firstChild;
-    const range = document.createRange();
-    range.setStart(text, 2);
-    range.setEnd(text, 9);
-    getSelection().removeAllRanges();
-    getSelection().addRange(range);
-    const bar = document.createElement('div');
-    bar.className = 'qx-seltool';
-    bar.style.cssText = 'position: fixed; z-index: 100; bottom: 10px; left: 10px';
-    document.body.appendChild(bar);
-  }, AT.many);
-  await selectAndShow();
-  await page.waitForSelector('.qx-seltool .qx-nb-bm-sel');
-  await page.click('.qx-seltool .qx-nb-bm-sel');
-  assert.equal(await page.$('.qx-seltool'), null);
+  await select(AT.many, 2, 9);
+  await page.waitForSelector('#qx-seltool .qx-nb-bm-sel');
+  await page.click('#qx-seltool .qx-nb-bm-sel');
+  assert.equal(await page.$('#qx-seltool'), null);
   assert.equal(await page.evaluate(() => getSelection().isCollapsed || getSelection().rangeCount === 0), true);
   assert.deepEqual(await page.evaluate((k) => getBookmarks()[k].map((b) => b.ei), WORK), [AT.many]);
-  await selectAndShow();
-  await page.click('.qx-seltool .qx-nb-bm-sel');
+  await select(AT.many, 12, 20);
+  await page.waitForSelector('#qx-seltool .qx-nb-bm-sel');
+  await page.click('#qx-seltool .qx-nb-bm-sel');
   assert.equal(await page.textContent('#qx-nb-toast .qx-nb-toast-msg'), 'Already bookmarked');
   assert.equal(await page.evaluate((k) => getBookmarks()[k].length, WORK), 1);
+  assert.deepEqual(lib.errors(page), []);
 });
 
 test('the empty view invites, and the notebook and its editor pass axe in every theme', async () => {
