@@ -11,8 +11,7 @@ const lib = useLibrary();
 const CARDS = {
   cards: [
     { title: 'Freedom of the press', kind: 'term', names: ['freedom of the press', 'press'], text: 'The right to print without a licence <b>or</b> censor.' },
-    { title: 'Alpha', kind: 'person', names: ['Alpha'], text: 'The first voice of the fixture.' },
-    { title: 'Zuñi', kind: 'people', names: ['Zuni', 'Zuñi'], text: 'A pueblo people of the Southwest.' }
+    { title: 'Alpha', kind: 'person', names: ['Alpha'], text: 'The first voice of the fixture.' }
   ]
 };
 const cardsFile = `(function(){window.__qxCxRegister("@about", ${JSON.stringify(CARDS)});})();`;
@@ -26,9 +25,12 @@ async function serveCards(page, status = 200) {
   return seen;
 }
 
+// The panel's answer once the lookup is done: its message, or each card as "title | kind | text".
 const body = (page) => page.waitForFunction(() => {
   const b = document.querySelector('#qx-cx.open .cx-body');
-  return b && b.textContent !== 'Looking…' && b.innerText;
+  if (!b || b.textContent === 'Looking…') return false;
+  const cards = Array.from(b.querySelectorAll('.cx-card'));
+  return cards.length ? cards.map((c) => Array.from(c.children).map((e) => e.textContent).join(' | ')).join('\n') : b.textContent;
 }).then((h) => h.jsonValue());
 
 test('without a cards file: Explain is the toolbar\'s last button, and the panel says the cards could not be loaded', async () => {
@@ -50,7 +52,7 @@ test('without a cards file: Explain is the toolbar\'s last button, and the panel
     role: document.getElementById('qx-cx').getAttribute('role'),
     label: document.getElementById('qx-cx').getAttribute('aria-label')
   }));
-  assert.deepEqual(state, { title: 'ExplainCommon Sense', veil: true, root: true, role: 'dialog', label: 'Explanation and commentary' });
+  assert.deepEqual(state, { title: 'Explain Common Sense', veil: true, root: true, role: 'dialog', label: 'Explanation and commentary' });
 
   // Escape closes the panel only; the reader stays open.
   await page.keyboard.press('Escape');
@@ -64,14 +66,14 @@ test('a cards file: the cards named in the selection are shown in their order, a
   const requests = await serveCards(page);
   await select(page, 6, 0, 6, 40); // "Here the freedom of the press is argued."
   await page.click('#qx-seltool .qx-cx-btn');
-  assert.equal(await body(page), 'Freedom of the press\nterm\nThe right to print without a licence <b>or</b> censor.');
+  assert.equal(await body(page), 'Freedom of the press | term | The right to print without a licence <b>or</b> censor.');
   assert.equal(await page.$('#qx-cx .cx-body b'), null);
   await page.click('#qx-cx .cx-x');
   await page.waitForSelector('#qx-cx.open', { state: 'detached' });
 
   await select(page, 1, 0, 2, 10); // "Alpha opens the first part." and "Beta conti"
   await page.click('#qx-seltool .qx-cx-btn');
-  assert.match(await body(page), /^Alpha\nperson\nThe first voice of the fixture\.$/);
+  assert.equal(await body(page), 'Alpha | person | The first voice of the fixture.');
   await page.click('#qx-cx-veil', { position: { x: 5, y: 5 } });
   await page.waitForSelector('#qx-cx.open', { state: 'detached' });
 
@@ -94,7 +96,7 @@ test('a failed load is tried again; opening another work closes the panel', asyn
   await page.keyboard.press('Escape');
   await select(page, 1, 0, 1, 5);
   await page.click('#qx-seltool .qx-cx-btn');
-  assert.match(await body(page), /^Alpha\n/);
+  assert.match(await body(page), /^Alpha \| /);
 
   const t0 = Date.now();
   await page.evaluate((k) => openReader(qxResolveDialogue(k)), OTHER);
