@@ -108,6 +108,12 @@ function blockStorage() {
   });
 }
 
+// The Explain panel fetches its cards file ahead of use; this build carries none, so that request answers 404 by
+// design and the browser's "Failed to load resource" line for it is not an error of the page.
+function expectedMissing(msg) {
+  return /^Failed to load resource/.test(msg.text()) && /\/books\/cx-about\.js$/.test(msg.location().url || '');
+}
+
 const AXE_SOURCE = () => readFileSync(path.join(REPO, 'node_modules/axe-core/axe.min.js'), 'utf8');
 
 // Registers before/after hooks on the current test file and returns the helpers.
@@ -153,7 +159,7 @@ export function useLibrary() {
       const errors = [];
       errorsByPage.set(page, errors);
       page.on('console', (msg) => {
-        if (msg.type() === 'error') errors.push(msg.text());
+        if (msg.type() === 'error' && !expectedMissing(msg)) errors.push(msg.text());
       });
       page.on('pageerror', (err) => errors.push(String(err && err.stack ? err.stack : err)));
       return page;

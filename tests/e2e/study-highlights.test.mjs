@@ -193,7 +193,7 @@ test('marks are drawn on blocks inserted later, and a range beyond a changed tex
     });
   }));
   assert.deepEqual(redrawn, { cls: 'narrative-block qx-hl qx-hl-pink', note: 'far down' });
-  assert.deepEqual(lib.errors(page).filter((e) => !/404/.test(e)), []);
+  assert.deepEqual(lib.errors(page), []);
 });
 
 test('Escape closes the toolbar and the menus but not the reader; a press elsewhere lets the selection go', async () => {

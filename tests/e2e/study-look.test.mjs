@@ -78,7 +78,7 @@ test('no serious or critical axe violation in any theme, with each study view op
     }
   }
   assert.deepEqual(found, []);
-  assert.deepEqual(lib.errors(page).filter((e) => !/404/.test(e)), []);
+  assert.deepEqual(lib.errors(page), []);
 });
 
 test('screenshots of each view at 400 and 1280 px, light and dark', async () => {
