@@ -1,7 +1,6 @@
 #include "asset_handler.h"
 
 #include "content_type.h"
-#include "gunzip.h"
 #include "request_path.h"
 
 namespace {
@@ -18,12 +17,23 @@ Response plain_error(unsigned status, std::string_view body) {
   return response;
 }
 
+// The first bytes of the body as it goes out, enough to tell its type.
+std::string body_start(const Response &response) {
+  constexpr std::size_t kEnough = 1024;
+  std::string start;
+  response.write_body([&](std::string_view piece) {
+    start.append(piece.substr(0, kEnough - start.size()));
+    return start.size() < kEnough;
+  });
+  return start;
+}
+
 // A body without a type of its own is labelled from its first bytes, as the
 // HTTP layer does.
 Response finished(Response response, std::string_view method) {
   if (response.header("Content-Type").empty()) {
     response.headers.emplace_back("Content-Type",
-                                  sniff_content_type(response.body()));
+                                  sniff_content_type(body_start(response)));
   }
   response.send_body = method != "HEAD";
   return response;
@@ -31,11 +41,14 @@ Response finished(Response response, std::string_view method) {
 
 } // namespace
 
-std::string_view Response::body() const {
-  if (const auto *view = std::get_if<std::string_view>(&body_bytes)) {
-    return *view;
-  }
-  return std::get<std::string>(body_bytes);
+std::uint64_t Response::content_length() const {
+  return inflated_size ? *inflated_size : body_bytes.size();
+}
+
+bool Response::write_body(const GunzipSink &sink) const {
+  if (inflated_size)
+    return gunzip_each(body_bytes, sink);
+  return body_bytes.empty() || sink(body_bytes);
 }
 
 std::string_view Response::header(std::string_view name) const {
@@ -89,10 +102,26 @@ Response AssetHandler::operator()(std::string_view method,
   if (compressed && accept_encoding.find("gzip") != std::string_view::npos) {
     response.headers.emplace_back("Content-Encoding", "gzip");
     response.body_bytes = *stored;
-  } else if (compressed) {
-    response.body_bytes = gunzip(*stored);
   } else {
+    // A corrupt stored stream goes out as it is stored.
     response.body_bytes = *stored;
+    if (compressed)
+      response.inflated_size = inflated_size(*stored);
   }
   return finished(std::move(response), method);
+}
+
+std::optional<std::uint64_t>
+AssetHandler::inflated_size(std::string_view stored) const {
+  {
+    const std::lock_guard<std::mutex> lock(sizes_lock_);
+    if (const auto known = sizes_.find(stored.data()); known != sizes_.end())
+      return known->second;
+  }
+  // Outside the lock, so other requests go on meanwhile; two first requests
+  // at once may both count, with the same result.
+  const auto size = gunzip_size(stored);
+  const std::lock_guard<std::mutex> lock(sizes_lock_);
+  sizes_.emplace(stored.data(), size);
+  return size;
 }

@@ -2,13 +2,17 @@
 // Transport-agnostic, so the whole HTTP contract is testable without sockets.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "asset_tree.h"
+#include "gunzip.h"
 #include "idle_watchdog.h"
 
 // What goes on the wire, apart from the framing the transport adds
@@ -18,12 +22,20 @@ struct Response {
   // Values point into text that outlives the response: literals, the tree,
   // the display name.
   std::vector<std::pair<std::string_view, std::string_view>> headers;
-  // A view into the tree or a literal, or bytes decompressed for this request.
-  std::variant<std::string_view, std::string> body_bytes;
+  // A view into the tree or a literal.
+  std::string_view body_bytes;
+  // Set when `body_bytes` is a stored gzip stream that goes out decompressed:
+  // it is inflated piece by piece as it is sent, and holds this many bytes
+  // once inflated.
+  std::optional<std::uint64_t> inflated_size;
   // HEAD gets the headers of the same request as GET, without the body.
   bool send_body = true;
 
-  std::string_view body() const;
+  // The number of body bytes that go out (for HEAD too).
+  std::uint64_t content_length() const;
+  // Gives the body to `sink` in order, a bounded piece at a time; false when
+  // the sink stopped or the stored stream failed part way.
+  bool write_body(const GunzipSink &sink) const;
   std::string_view header(std::string_view name) const;
 };
 
@@ -38,7 +50,13 @@ public:
                       std::string_view accept_encoding) const;
 
 private:
+  // The decompressed size of a stored gzip file, nothing when it is corrupt;
+  // found by one pass over the file the first time any request needs it.
+  std::optional<std::uint64_t> inflated_size(std::string_view stored) const;
+
   AssetTree served_root_;
   std::string_view display_name_;
   LastActivity &last_activity_;
+  mutable std::mutex sizes_lock_;
+  mutable std::map<const char *, std::optional<std::uint64_t>> sizes_;
 };

@@ -3,39 +3,31 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdint>
+#include <array>
 
 namespace {
 
-// The trailer's length field (size modulo 2^32 of the last member) sizes the
-// first allocation. It is only a hint, and garbage for bytes that are not
-// gzip, so it is capped by deflate's best possible ratio.
-std::size_t size_hint(std::string_view compressed) {
-  constexpr std::size_t kMaxRatio = 1032;
-  if (compressed.size() < 18)
-    return 0;
-  const auto *tail =
-      reinterpret_cast<const unsigned char *>(compressed.data()) +
-      compressed.size() - 4;
-  const std::uint32_t isize = tail[0] | (tail[1] << 8) | (tail[2] << 16) |
-                              (static_cast<std::uint32_t>(tail[3]) << 24);
-  return std::min<std::size_t>(
-      {isize, compressed.size() * kMaxRatio, std::size_t{64} << 20});
-}
+// The piece of output a decompression holds at a time.
+constexpr std::size_t kPiece = 16 * 1024;
+
+// One zlib inflate stream, ended whichever way its owner leaves.
+struct Inflater {
+  z_stream stream{};
+  bool ready = inflateInit2(&stream, 16 + MAX_WBITS) == Z_OK;
+  ~Inflater() {
+    if (ready)
+      inflateEnd(&stream);
+  }
+};
 
 } // namespace
 
-std::string gunzip(std::string_view compressed) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
-    return std::string(compressed);
-  }
-  std::string out;
-  out.resize(std::max<std::size_t>(size_hint(compressed), 4096));
-  std::size_t produced = 0;
-  stream.next_in =
-      reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data()));
-  bool ok = false;
+bool gunzip_each(std::string_view compressed, const GunzipSink &sink) {
+  Inflater inflater;
+  if (!inflater.ready)
+    return false;
+  z_stream &stream = inflater.stream;
+  std::array<char, kPiece> out;
   // zlib's counters are 32-bit; feed input in slices so very large inputs are
   // read whole.
   std::size_t consumed = 0;
@@ -48,39 +40,51 @@ std::string gunzip(std::string_view compressed) {
       stream.avail_in = static_cast<uInt>(slice);
       consumed += slice;
     }
-    if (produced == out.size())
-      out.resize(out.size() * 2);
-    const std::size_t room =
-        std::min<std::size_t>(out.size() - produced, 1u << 30);
-    stream.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
-    stream.avail_out = static_cast<uInt>(room);
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
     const int status = inflate(&stream, Z_NO_FLUSH);
-    produced += room - stream.avail_out;
+    const std::size_t produced = out.size() - stream.avail_out;
+    if (produced > 0 && !sink(std::string_view(out.data(), produced)))
+      return false;
+    const bool input_left = stream.avail_in > 0 || consumed < compressed.size();
     if (status == Z_STREAM_END) {
-      if (stream.avail_in == 0 && consumed == compressed.size()) {
-        ok = true;
-        break;
-      }
+      if (!input_left)
+        return true;
       // Another member follows.
       if (inflateReset(&stream) != Z_OK)
-        break;
+        return false;
       continue;
     }
     if (status == Z_BUF_ERROR) {
-      // No progress possible: with input left that means corrupt data, and
-      // without input the stream was cut short.
-      if (stream.avail_in == 0 && consumed == compressed.size())
-        break;
+      // No progress possible: without input the stream was cut short; with
+      // input left and room for output, the data is corrupt.
+      if (!input_left)
+        return false;
       if (stream.avail_in == 0 || stream.avail_out == 0)
         continue;
-      break;
+      return false;
     }
     if (status != Z_OK)
-      break;
+      return false;
   }
-  inflateEnd(&stream);
+}
+
+std::optional<std::uint64_t> gunzip_size(std::string_view compressed) {
+  std::uint64_t size = 0;
+  const bool ok = gunzip_each(compressed, [&](std::string_view piece) {
+    size += piece.size();
+    return true;
+  });
   if (!ok)
-    return std::string(compressed);
-  out.resize(produced);
-  return out;
+    return std::nullopt;
+  return size;
+}
+
+std::string gunzip(std::string_view compressed) {
+  std::string out;
+  const bool ok = gunzip_each(compressed, [&](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
+  return ok ? out : std::string(compressed);
 }

@@ -6,10 +6,15 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http.hpp>
 
-#include <array>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #ifndef _WIN32
@@ -17,16 +22,129 @@
 #endif
 
 namespace asio = boost::asio;
-namespace http = boost::beast::http;
+namespace beast = boost::beast;
+namespace http = beast::http;
 using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
 
 namespace {
 
-// Bodies are read and thrown away in pieces, so no size needs a limit; Beast
+// Bodies are passed over as they arrive, so no size needs a limit; Beast
 // 1.74 defaults to 1 MB and cannot be told "none", hence the explicit value.
 constexpr std::uint64_t kBodyLimit = std::numeric_limits<std::uint64_t>::max();
 // Room for large cookie or header sets, as common HTTP servers allow.
-constexpr std::uint32_t kHeaderLimit = (1u << 20) + 4096;
+constexpr std::size_t kHeaderLimit = (1u << 20) + 4096;
+// What every connection may hold of a request's header (or trailer) at once;
+// anything larger grows into a room shared by all connections, so a thousand
+// clients sending huge headers slowly cannot take memory without bound.
+constexpr std::size_t kOwnHeaderRoom = 16 * 1024;
+constexpr std::int64_t kSharedHeaderRoom = 32 << 20;
+
+std::atomic<std::int64_t> shared_header_room{kSharedHeaderRoom};
+
+// The part of the shared header room one connection holds while its request
+// is read; given back before the answer goes out.
+class HeaderRoom {
+public:
+  explicit HeaderRoom(beast::flat_buffer &buffer) : buffer_(buffer) {
+    buffer_.max_size(kOwnHeaderRoom);
+  }
+  ~HeaderRoom() { give_back(); }
+  HeaderRoom(const HeaderRoom &) = delete;
+  HeaderRoom &operator=(const HeaderRoom &) = delete;
+
+  // Doubles what the buffer may hold. Sets `ec` to header_limit when the
+  // header is too large to be read at all; leaves it when the shared room is
+  // spent for now.
+  bool grow(error_code &ec) {
+    const std::size_t now = buffer_.max_size();
+    if (now >= kHeaderLimit) {
+      ec = http::error::header_limit;
+      return false;
+    }
+    const std::size_t next = std::min(now * 2, kHeaderLimit);
+    const auto extra = static_cast<std::int64_t>(next - now);
+    if (shared_header_room.fetch_sub(extra) < extra) {
+      shared_header_room.fetch_add(extra);
+      return false;
+    }
+    held_ += extra;
+    buffer_.max_size(next);
+    ec = {};
+    return true;
+  }
+
+  void give_back() {
+    if (held_ == 0)
+      return;
+    shared_header_room.fetch_add(held_);
+    held_ = 0;
+    // A pipelined request already read may be larger than the own room.
+    buffer_.max_size(std::max(kOwnHeaderRoom, buffer_.size()));
+    buffer_.shrink_to_fit();
+  }
+
+private:
+  beast::flat_buffer &buffer_;
+  std::int64_t held_ = 0;
+};
+
+// Parses one request and keeps only what answering it needs: the request
+// line, whether a Host field came, the first Accept-Encoding value and an
+// Expect. Every other field, the body and any trailer are passed over as they
+// are parsed, so no field can be too large to keep.
+class RequestReader : public http::basic_parser<true> {
+public:
+  RequestReader() {
+    body_limit(kBodyLimit);
+    header_limit(static_cast<std::uint32_t>(kHeaderLimit));
+  }
+
+  std::string method;
+  std::string target;
+  std::string accept_encoding;
+  unsigned version = 11;
+  bool has_host = false;
+  bool expects_continue = false;
+
+private:
+  bool has_accept_encoding_ = false;
+
+  void on_request_impl(http::verb, beast::string_view method_text,
+                       beast::string_view target_text, int version_number,
+                       error_code &) override {
+    method.assign(method_text.data(), method_text.size());
+    target.assign(target_text.data(), target_text.size());
+    version = static_cast<unsigned>(version_number);
+  }
+  void on_response_impl(int, beast::string_view, int, error_code &) override {}
+  void on_field_impl(http::field name, beast::string_view,
+                     beast::string_view value, error_code &) override {
+    if (is_header_done())
+      return; // a trailer field
+    if (name == http::field::host) {
+      has_host = true;
+    } else if (name == http::field::accept_encoding && !has_accept_encoding_) {
+      has_accept_encoding_ = true;
+      accept_encoding.assign(value.data(), value.size());
+    } else if (name == http::field::expect) {
+      expects_continue = beast::iequals(value, "100-continue");
+    }
+  }
+  void on_header_impl(error_code &) override {}
+  void on_body_init_impl(const boost::optional<std::uint64_t> &,
+                         error_code &) override {}
+  std::size_t on_body_impl(beast::string_view body, error_code &) override {
+    return body.size();
+  }
+  void on_chunk_header_impl(std::uint64_t, beast::string_view,
+                            error_code &) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body,
+                                 error_code &) override {
+    return body.size();
+  }
+  void on_finish_impl(error_code &) override {}
+};
 
 // A browser launched later must not inherit the listener and keep the port
 // after this process ends.
@@ -39,112 +157,167 @@ void keep_from_children(tcp::socket::native_handle_type handle) {
 }
 
 void write_response(tcp::socket &socket, const Response &answer,
-                    unsigned version, bool keep_alive,
-                    boost::system::error_code &ec) {
-  const std::string_view body = answer.body();
+                    unsigned version, bool keep_alive, error_code &ec) {
+  // Bytes held in the tree go out with the header in one write; a body that
+  // is inflated on the way follows the header piece by piece.
+  const bool in_one_write = answer.send_body && !answer.inflated_size;
   http::response<http::span_body<const char>> response{
       static_cast<http::status>(answer.status), version};
   for (const auto &[field, value] : answer.headers) {
-    response.set(boost::beast::string_view(field.data(), field.size()),
-                 boost::beast::string_view(value.data(), value.size()));
+    response.set(beast::string_view(field.data(), field.size()),
+                 beast::string_view(value.data(), value.size()));
   }
-  response.body() =
-      http::span_body<const char>::value_type(body.data(), body.size());
-  response.content_length(body.size());
+  if (in_one_write) {
+    response.body() = http::span_body<const char>::value_type(
+        answer.body_bytes.data(), answer.body_bytes.size());
+  }
+  response.content_length(answer.content_length());
   response.keep_alive(keep_alive);
   http::response_serializer<http::span_body<const char>> serializer{response};
-  if (answer.send_body) {
+  if (in_one_write) {
     http::write(socket, serializer, ec);
-  } else {
-    http::write_header(socket, serializer, ec);
+    return;
   }
+  http::write_header(socket, serializer, ec);
+  if (ec || !answer.send_body)
+    return;
+  const bool whole = answer.write_body([&](std::string_view piece) {
+    asio::write(socket, asio::buffer(piece.data(), piece.size()), ec);
+    return !ec;
+  });
+  if (!whole && !ec)
+    ec = asio::error::fault; // the length promised cannot be kept
 }
 
-// Answers a request the parser refused, then the connection is closed.
+// Answers a request that cannot be served; the connection is then closed.
 void reject(tcp::socket &socket, http::status status) {
   Response answer;
   answer.status = static_cast<unsigned>(status);
-  const std::string_view reason =
-      status == http::status::request_header_fields_too_large
-          ? "431 Request Header Fields Too Large"
-          : "400 Bad Request";
+  switch (status) {
+  case http::status::request_header_fields_too_large:
+    answer.body_bytes = "431 Request Header Fields Too Large";
+    break;
+  case http::status::service_unavailable:
+    answer.body_bytes = "503 Service Unavailable";
+    break;
+  case http::status::internal_server_error:
+    answer.body_bytes = "500 Internal Server Error";
+    break;
+  default:
+    answer.body_bytes = "400 Bad Request";
+  }
   answer.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
-  answer.body_bytes = reason;
-  boost::system::error_code ec;
+  error_code ec;
   write_response(socket, answer, 11, false, ec);
 }
 
-void serve_connection(tcp::socket socket, const AssetHandler &handler) {
-  boost::system::error_code ec;
-  socket.set_option(tcp::no_delay(true), ec);
-  boost::beast::flat_buffer buffer;
-  std::array<char, 16384> discard;
-  for (;;) {
-    http::request_parser<http::buffer_body> parser;
-    parser.body_limit(kBodyLimit);
-    parser.header_limit(kHeaderLimit);
-    http::read_header(socket, buffer, parser, ec);
-    if (ec == http::error::header_limit) {
-      reject(socket, http::status::request_header_fields_too_large);
-      break;
-    }
-    if (ec == http::error::end_of_stream || ec == asio::error::eof ||
-        ec == asio::error::connection_reset) {
-      break;
-    }
-    if (ec) {
-      reject(socket, http::status::bad_request);
-      break;
-    }
-    const auto &request = parser.get();
-    const auto method = request.method_string();
-    const auto target = request.target();
-    const auto encoding = request.find(http::field::accept_encoding);
-    const std::string_view accept_encoding =
-        encoding == request.end() ? std::string_view()
-                                  : std::string_view(encoding->value().data(),
-                                                     encoding->value().size());
-    const Response answer = handler(
-        std::string_view(method.data(), method.size()),
-        std::string_view(target.data(), target.size()), accept_encoding);
-    const unsigned version = request.version();
-    const bool keep_alive = request.keep_alive();
+// What a failed read of a request is answered with; nothing when the client
+// went away or the connection failed, since nobody would read the answer.
+std::optional<http::status> answer_to_failed_read(const error_code &ec) {
+  if (ec.category() != http::make_error_code(http::error::end_of_stream)
+                           .category() ||
+      ec == http::error::end_of_stream || ec == http::error::partial_message) {
+    return std::nullopt;
+  }
+  if (ec == http::error::header_limit)
+    return http::status::request_header_fields_too_large;
+  if (ec == http::error::buffer_overflow) // the shared header room is spent
+    return http::status::service_unavailable;
+  return http::status::bad_request;
+}
 
-    // The body is not looked at, but must be consumed before the next request
-    // on this connection can be read. A client waiting to be asked for it is
-    // asked at once rather than left to its own timeout.
-    if (!parser.is_done() && version == 11 &&
-        boost::beast::iequals(request[http::field::expect], "100-continue")) {
+// Reads the request header or, with `whole`, the rest of the request,
+// letting the buffer grow into the shared room while a header or trailer
+// needs it.
+void read_request(tcp::socket &socket, beast::flat_buffer &buffer,
+                  RequestReader &request, HeaderRoom &room, bool whole,
+                  error_code &ec) {
+  for (;;) {
+    if (whole)
+      http::read(socket, buffer, request, ec);
+    else
+      http::read_header(socket, buffer, request, ec);
+    if (ec != http::error::buffer_overflow || !room.grow(ec))
+      return;
+  }
+}
+
+// Serves the requests of one connection in turn. `answering` is set while an
+// answer is being written, when no other answer can be given any more.
+void serve_requests(tcp::socket &socket, const AssetHandler &handler,
+                    bool &answering) {
+  error_code ec;
+  socket.set_option(tcp::no_delay(true), ec);
+  beast::flat_buffer buffer;
+  HeaderRoom room(buffer);
+  for (;;) {
+    RequestReader request;
+    read_request(socket, buffer, request, room, false, ec);
+    if (!ec && request.version == 11 && !request.has_host)
+      ec = http::error::bad_field;
+    // A client waiting to be asked for its body is asked at once rather
+    // than left to its own timeout.
+    if (!ec && !request.is_done() && request.version == 11 &&
+        request.expects_continue) {
       static constexpr std::string_view kContinue =
           "HTTP/1.1 100 Continue\r\n\r\n";
       asio::write(socket, asio::buffer(kContinue.data(), kContinue.size()), ec);
-      if (ec)
-        break;
     }
-    while (!parser.is_done()) {
-      parser.get().body().data = discard.data();
-      parser.get().body().size = discard.size();
-      http::read(socket, buffer, parser, ec);
-      if (ec == http::error::need_buffer)
-        ec = {};
-      if (ec)
-        break;
+    // The body is not looked at, but it is read to its end before the answer
+    // is made: nothing is held for a client that sends it slowly, and the
+    // next request on this connection starts where it ends.
+    if (!ec)
+      read_request(socket, buffer, request, room, true, ec);
+    if (ec) {
+      if (const auto status = answer_to_failed_read(ec))
+        reject(socket, *status);
+      return;
     }
-    if (ec)
-      break;
+    room.give_back();
 
-    write_response(socket, answer, version, keep_alive, ec);
+    const Response answer =
+        handler(request.method, request.target, request.accept_encoding);
+    const bool keep_alive = request.keep_alive();
+    answering = true;
+    write_response(socket, answer, request.version, keep_alive, ec);
+    answering = false;
     if (ec || !keep_alive)
-      break;
+      return;
   }
-  socket.shutdown(tcp::socket::shutdown_send, ec);
-  socket.close(ec);
 }
 
-bool is_temporary(const boost::system::error_code &ec) {
-  return ec == asio::error::no_descriptors ||
-         ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
-         ec == asio::error::connection_aborted ||
+// A connection's thread: whatever fails in it (memory running out included)
+// ends this connection alone, answered with 500 when it still can be.
+void run_connection(std::unique_ptr<tcp::socket> socket,
+                    const AssetHandler &handler) noexcept {
+  bool answering = false;
+  try {
+    serve_requests(*socket, handler, answering);
+  } catch (...) {
+    if (!answering) {
+      try {
+        reject(*socket, http::status::internal_server_error);
+      } catch (...) {
+        // Not even that answer could be made; the connection closes.
+      }
+    }
+  }
+  error_code ec;
+  socket->shutdown(tcp::socket::shutdown_send, ec);
+  socket->close(ec);
+}
+
+// The listener itself is gone or unusable: serving cannot go on.
+bool listener_broken(const error_code &ec) {
+  return ec == asio::error::bad_descriptor ||
+         ec == asio::error::invalid_argument ||
+         ec == asio::error::not_socket ||
+         ec == boost::system::errc::bad_address;
+}
+
+// A client gave up before it was accepted: the next one is taken at once.
+bool client_gave_up(const error_code &ec) {
+  return ec == asio::error::connection_aborted ||
          ec == asio::error::interrupted || ec == asio::error::would_block ||
          ec == asio::error::try_again;
 }
@@ -154,6 +327,7 @@ bool is_temporary(const boost::system::error_code &ec) {
 struct HttpListener::State {
   asio::io_context io;
   tcp::acceptor acceptor{io};
+  std::once_flag fault_reported;
 };
 
 HttpListener::HttpListener(std::unique_ptr<State> state)
@@ -164,7 +338,7 @@ std::unique_ptr<HttpListener> HttpListener::open(unsigned short port,
                                                  std::string &error) {
   auto state = std::make_unique<State>();
   const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
-  boost::system::error_code ec;
+  error_code ec;
   state->acceptor.open(endpoint.protocol(), ec);
   if (!ec)
     keep_from_children(state->acceptor.native_handle());
@@ -191,24 +365,56 @@ std::unique_ptr<HttpListener> HttpListener::open(unsigned short port,
   return std::unique_ptr<HttpListener>(new HttpListener(std::move(state)));
 }
 
-void HttpListener::serve(const AssetHandler &handler) {
+void HttpListener::serve(const AssetHandler &handler,
+                         std::string_view display_name) {
+  // Out of descriptors, threads or memory, or a network error on a new
+  // connection: serving goes on after a pause that grows while the fault
+  // lasts. The first such fault of the run is reported, once.
+  constexpr auto kFirstPause = std::chrono::milliseconds(10);
+  constexpr auto kLongestPause = std::chrono::milliseconds(640);
+  auto pause = kFirstPause;
+  const auto fault = [&](const char *what, const std::string &reason) {
+    std::call_once(state_->fault_reported, [&] {
+      std::fprintf(stderr, "%.*s: %s: %s\n",
+                   static_cast<int>(display_name.size()), display_name.data(),
+                   what, reason.c_str());
+      std::fflush(stderr);
+    });
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, kLongestPause);
+  };
+
   for (;;) {
-    tcp::socket socket(state_->io);
-    boost::system::error_code ec;
-    state_->acceptor.accept(socket, ec);
-    if (ec) {
-      if (!is_temporary(ec))
-        return;
-      // Out of descriptors or memory: wait for connections to close.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      continue;
-    }
-    keep_from_children(socket.native_handle());
+    std::unique_ptr<tcp::socket> socket;
     try {
-      std::thread(serve_connection, std::move(socket), std::cref(handler))
-          .detach();
-    } catch (const std::system_error &) {
-      // No thread to be had: this connection is dropped, the next one tried.
+      socket = std::make_unique<tcp::socket>(state_->io);
+      error_code ec;
+      state_->acceptor.accept(*socket, ec);
+      if (ec) {
+        if (listener_broken(ec))
+          return;
+        if (!client_gave_up(ec))
+          fault("cannot accept a connection", ec.message());
+        continue;
+      }
+      keep_from_children(socket->native_handle());
+      tcp::socket *connection = socket.get();
+      std::thread([connection, &handler] {
+        run_connection(std::unique_ptr<tcp::socket>(connection), handler);
+      }).detach();
+      socket.release();
+      pause = kFirstPause;
+    } catch (const std::exception &e) {
+      // No thread or memory to be had: this client is told so, the next one
+      // tried.
+      if (socket && socket->is_open()) {
+        try {
+          reject(*socket, http::status::service_unavailable);
+        } catch (...) {
+          // The socket closes without an answer.
+        }
+      }
+      fault("cannot start a connection", e.what());
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "asset_handler.h"
 
@@ -16,7 +17,8 @@ public:
                                             std::string &error);
 
   // Accepts and serves connections; returns only when the listener fails.
-  void serve(const AssetHandler &handler);
+  // Faults that serving outlives are reported once, under `display_name`.
+  void serve(const AssetHandler &handler, std::string_view display_name);
 
 private:
   struct State;

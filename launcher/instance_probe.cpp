@@ -31,7 +31,8 @@ bool is_status_line(const std::string &line) {
 bool instance_answers(unsigned short port, std::chrono::milliseconds limit) {
   asio::io_context io;
   tcp::socket socket(io);
-  asio::streambuf received;
+  // Enough for any status line; a longer first line is judged by its start.
+  asio::streambuf received(1024);
   const std::string host = "127.0.0.1:" + std::to_string(port);
   const std::string request = "GET /qx-ping HTTP/1.1\r\nHost: " + host +
                               "\r\nConnection: close\r\n\r\n";
@@ -47,10 +48,14 @@ bool instance_answers(unsigned short port, std::chrono::milliseconds limit) {
             [&](const boost::system::error_code &ec, std::size_t) {
               if (ec)
                 return;
+              // Any reply that begins like a status line counts, whatever
+              // ends its line (a bare LF, the connection closing, or no
+              // end within the first kilobyte).
               asio::async_read_until(
-                  socket, received, "\r\n",
+                  socket, received, '\n',
                   [&](const boost::system::error_code &ec, std::size_t) {
-                    if (ec)
+                    if (ec && ec != asio::error::eof &&
+                        ec != asio::error::not_found)
                       return;
                     std::istream stream(&received);
                     std::string line;

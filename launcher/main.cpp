@@ -63,7 +63,7 @@ int main() try {
   std::printf("%s is serving at %s\n", display_name.c_str(), base_url.c_str());
   std::fflush(stdout);
 
-  listener->serve(handler);
+  listener->serve(handler, display_name);
   // Connection threads may still run: end without tearing anything down.
   std::_Exit(0);
 } catch (...) {

@@ -254,3 +254,11 @@ std::string assemble_document(const fs::path &skeleton,
                               const AllowedRoots &roots) {
   return DocumentAssembler(skeleton, roots).assemble();
 }
+
+std::string embedded_json_file(const fs::path &file,
+                               const AllowedRoots &roots) {
+  JsonValue data = parse_json(
+      trim_trailing_space(read_source_file(file)), file.generic_string());
+  embed_named_files(data, file, roots);
+  return write_compact_json(data);
+}

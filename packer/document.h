@@ -12,6 +12,11 @@
 std::string assemble_document(const std::filesystem::path &skeleton,
                               const AllowedRoots &roots);
 
+// A JSON file served beside the document (the web app manifest), compacted,
+// with every string that names a picture or font replaced by its data URI.
+std::string embedded_json_file(const std::filesystem::path &file,
+                               const AllowedRoots &roots);
+
 // Text placed inside <script>: a "</script" would end the element early and
 // "<!--" would change how the parser reads the rest, so both are neutralised
 // in a way that leaves the script (or JSON) meaning the same.

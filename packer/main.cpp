@@ -3,12 +3,14 @@
 //
 //   cf-packer --library <library dir> --content <content dir> --out <tree dir>
 //
-// Writes <tree dir>/app/index.html.gz and <tree dir>/app/books/<key>.js.gz.
+// Writes <tree dir>/app/index.html.gz, app/manifest.json.gz and
+// app/books/<key>.js.gz. The full-text search's files are added to the tree
+// afterwards by search_index.mjs, which reads these book files with the
+// client's own code.
 #include "book.h"
 #include "document.h"
 #include "pack_error.h"
 #include "packed_tree.h"
-#include "search_index.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,12 +76,14 @@ int main(int argc, char **argv) {
     std::vector<PackedFile> files;
     files.push_back(
         {"app/index.html", assemble_document(skeleton, library_and_content)});
+    // The web app manifest the document links, so the library installs as an
+    // app window; its icon is the document's own, inline.
+    files.push_back(
+        {"app/manifest.json",
+         embedded_json_file(options.library / "shell" / "manifest.json",
+                            library_and_content)});
     for (const Book &book : books)
       files.push_back({"app/books/" + book.key + ".js", book_file_text(book)});
-    // Files derived from the whole collection (an index over all books, say)
-    // each come from one function in a file of their own, added here.
-    for (PackedFile& file : search_files(books))
-      files.push_back(std::move(file));
 
     write_packed_tree(options.out, files);
     return 0;

@@ -1,27 +1,32 @@
-// Reader benchmark in headless chromium against the real launcher: time from openReader to the rendered text of the
-// largest and of a median work (cold: book fetched; warm: already loaded), next to the reference cost of parsing and
-// laying out the same reader HTML in a bare container; then the largest work scrolled end to end, a screen per frame,
-// counting frames over 50 ms, next to the same scroll of the median work.
+// Reader benchmark in headless chromium against the real launcher, and side by side against a reference build
+// (the launcher of the main branch, say) when one is given: each target's median for both and the ratio.
 //
-//   bench/reader/run [runs]        (CF_LAUNCHER defaults to build/calimere-fennick)
-import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+//   bench/reader/run [--base path/to/reference/launcher] [runs]     (CF_LAUNCHER defaults to build/calimere-fennick)
+//
+// Measured, each the median of `runs` fresh browser contexts (default 5):
+// - opening a work through its route until its text is painted and scrollable: cold (book file fetched) and warm
+//   (reopened), for the largest work, Uncle Tom's Cabin and the median work;
+// - a zoom step, a theme change and a margin change in the largest work, until the next painted frame;
+// - find in text, "the" in the largest work: until the first result is shown, the longest task while the rest is
+//   counted, and a keystroke in the field until the next painted frame;
+// - the largest work scrolled end to end, a screen per frame: frames over 50 ms and the worst frame.
+import { readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { startLauncher, BASE_URL, REPO } from '../../tests/e2e/harness.mjs';
+import { startLauncher, BASE_URL, REPO, LAUNCHER } from '../../tests/e2e/harness.mjs';
 
-const RUNS = Number(process.argv[2] || 3);
+const args = process.argv.slice(2);
+const baseAt = args.indexOf('--base');
+const BASE = baseAt >= 0 ? path.resolve(args.splice(baseAt, 2)[1]) : null;
+const RUNS = Number(args[0] || 5);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
-const ms = (x) => x.toFixed(x < 10 ? 1 : 0) + ' ms';
 
-// Work sizes from the sources: the largest, and the one in the middle.
 const works = readdirSync(path.join(REPO, 'content/works'))
   .filter((f) => f.endsWith('.md'))
   .map((f) => ({ key: f.slice(0, -3), size: statSync(path.join(REPO, 'content/works', f)).size }))
   .sort((a, b) => b.size - a.size);
-const LARGEST = works[0];
-const MEDIAN = works[Math.floor(works.length / 2)];
+const LARGEST = works[0].key;
+const OPENED = [LARGEST, 'uncle-toms-cabin', works[Math.floor(works.length / 2)].key];
 
 async function freshPage(browser) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
@@ -31,16 +36,14 @@ async function freshPage(browser) {
   return { context, page };
 }
 
-// openReader to the first painted frame of the rendered text.
+// Route change to the first painted frame showing entries in a column that can scroll.
 const openTimed = (page, key) => page.evaluate((k) => new Promise((done) => {
   const t0 = performance.now();
-  openReader(qxResolveDialogue(k), 0);
+  location.hash = '#/read/' + k;
   const poll = () => {
-    if (document.querySelector('#reader-content .narrative-block')) {
-      requestAnimationFrame(() => requestAnimationFrame(() => done({
-        ms: performance.now() - t0,
-        entries: TEXTS[k].entries.length
-      })));
+    const col = document.getElementById('reader-content');
+    if (col.querySelector('[data-entry-idx]') && col.scrollHeight > col.clientHeight + 4) {
+      requestAnimationFrame(() => done(performance.now() - t0));
     } else {
       requestAnimationFrame(poll);
     }
@@ -48,19 +51,60 @@ const openTimed = (page, key) => page.evaluate((k) => new Promise((done) => {
   poll();
 }), key);
 
-// The same HTML parsed and laid out in a bare column, without the reader around it.
-const referenceTimed = (page, key) => page.evaluate((k) => {
-  const html = buildReader(TEXTS[k]);
-  const box = document.createElement('div');
-  box.style.cssText = 'position:absolute;left:0;top:0;width:600px;visibility:hidden';
-  document.body.appendChild(box);
+const close = (page) => page.evaluate(() => { location.hash = ''; });
+
+// One change of the look to the next painted frame, in the middle of the open work.
+const changeTimed = (page, change) => page.evaluate((what) => new Promise((done) => {
+  const act = {
+    zoom: () => zoomIn(),
+    theme: () => Tolvar.applyTheme(document.documentElement.getAttribute('data-theme') === 'dark' ? 'light' : 'dark'),
+    margin: () => Tolvar.applyMargin(getComputedStyle(document.documentElement).getPropertyValue('--reader-pad').trim() === '34px' ? '12px' : '34px')
+  }[what];
   const t0 = performance.now();
-  box.innerHTML = html;
-  void box.offsetHeight;
-  const took = performance.now() - t0;
-  box.remove();
-  return took;
-}, key);
+  act();
+  requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - t0)));
+}), change);
+
+const toMiddle = (page) => page.evaluate(() => new Promise((done) => {
+  const col = document.getElementById('reader-content');
+  col.scrollTop = col.scrollHeight / 2;
+  setTimeout(done, 1500);
+}));
+
+// Find "the": the first result on screen, the longest task until the count is final, then one more keystroke.
+const findTimed = (page) => page.evaluate(() => new Promise((done) => {
+  const tasks = [];
+  const observer = new PerformanceObserver((list) => list.getEntries().forEach((e) => tasks.push(e.duration)));
+  observer.observe({ entryTypes: ['longtask'] });
+  if (document.getElementById('stephanus-search-bar').style.display !== 'flex') toggleStephanusSearch();
+  setSearchMode('text');
+  const input = document.getElementById('stephanus-input');
+  const msg = document.getElementById('st-result-msg');
+  input.value = 'the';
+  const t0 = performance.now();
+  performSearch();
+  const waitFirst = () => {
+    if (!/^1 of/.test(msg.textContent)) { requestAnimationFrame(waitFirst); return; }
+    requestAnimationFrame(() => {
+      const first = performance.now() - t0;
+      const waitCount = () => {
+        if (/\+/.test(msg.textContent)) { setTimeout(waitCount, 20); return; }
+        setTimeout(() => {
+          input.value = 'then';
+          const t1 = performance.now();
+          input.dispatchEvent(new Event('input', { bubbles: true }));
+          requestAnimationFrame(() => requestAnimationFrame(() => {
+            const key = performance.now() - t1;
+            observer.disconnect();
+            done({ first, longest: tasks.length ? Math.max(...tasks) : 0, key, count: msg.textContent });
+          }));
+        }, 100);
+      };
+      waitCount();
+    });
+  };
+  waitFirst();
+}));
 
 const scrollTimed = (page) => page.evaluate(() => new Promise((done) => {
   const col = document.getElementById('reader-content');
@@ -72,7 +116,7 @@ const scrollTimed = (page) => page.evaluate(() => new Promise((done) => {
     gaps.push(now - last);
     last = now;
     if (col.scrollTop + col.clientHeight >= col.scrollHeight - 2) {
-      done({ frames: gaps.length, long: gaps.filter((g) => g > 50).length, worst: Math.max(...gaps), height: col.scrollHeight });
+      done({ long: gaps.filter((g) => g > 50).length, worst: Math.max(...gaps.slice(1)) });
       return;
     }
     col.scrollTop += Math.round(col.clientHeight * 0.9);
@@ -81,48 +125,64 @@ const scrollTimed = (page) => page.evaluate(() => new Promise((done) => {
   requestAnimationFrame(step);
 }));
 
-const launcher = await startLauncher();
-const userDir = mkdtempSync(path.join(tmpdir(), 'cf-bench-chromium-'));
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync']
-});
-try {
-  const rows = [];
-  for (const work of [LARGEST, MEDIAN]) {
-    const cold = [], warm = [], ref = [];
-    let entries = 0;
+async function measure(launcherPath) {
+  const launcher = await startLauncher(launcherPath);
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync']
+  });
+  const out = {};
+  const add = (name, value) => { (out[name] = out[name] || []).push(value); };
+  try {
     for (let i = 0; i < RUNS; i++) {
-      const { context, page } = await freshPage(browser);
-      const c = await openTimed(page, work.key);
-      cold.push(c.ms);
-      entries = c.entries;
-      await page.evaluate(() => closeReader());
-      warm.push((await openTimed(page, work.key)).ms);
-      ref.push(await referenceTimed(page, work.key));
-      await context.close();
+      for (const key of OPENED) {
+        const { context, page } = await freshPage(browser);
+        add(`open ${key}, cold`, await openTimed(page, key));
+        await close(page);
+        await page.waitForTimeout(300);
+        add(`open ${key}, warm`, await openTimed(page, key));
+        if (key === LARGEST) {
+          await toMiddle(page);
+          for (const change of ['zoom', 'theme', 'margin']) {
+            add(`${change} change in ${key}`, await changeTimed(page, change));
+            await page.waitForTimeout(400);
+          }
+          const found = await findTimed(page);
+          add(`find "the": first result shown`, found.first);
+          add(`find "the": longest task while counting`, found.longest);
+          add(`find: keystroke to painted frame`, found.key);
+          const scrolled = await scrollTimed(page);
+          add(`scroll ${key}: frames over 50 ms`, scrolled.long);
+          add(`scroll ${key}: worst frame`, scrolled.worst);
+        }
+        await context.close();
+      }
     }
-    rows.push({ work, entries, cold: median(cold), warm: median(warm), ref: median(ref) });
+  } finally {
+    await browser.close();
+    await launcher.stop();
   }
-  console.log(`reader open, median of ${RUNS} (target: largest work rendered in at most 600 ms)`);
-  for (const r of rows) {
-    console.log(`  ${r.work.key} (${r.entries} entries, ${(r.work.size / 1048576).toFixed(1)} MB source): ` +
-      `cold ${ms(r.cold)}, warm ${ms(r.warm)}; bare HTML reference ${ms(r.ref)}; warm/reference ${(r.warm / r.ref).toFixed(2)}`);
-  }
-  const scrolls = [];
-  for (const work of [LARGEST, MEDIAN]) {
-    const { context, page } = await freshPage(browser);
-    await openTimed(page, work.key);
-    scrolls.push({ work, ...(await scrollTimed(page)) });
-    await context.close();
-  }
-  console.log('scrolling end to end, a screen per frame (target: no frames over 50 ms)');
-  for (const s of scrolls) {
-    console.log(`  ${s.work.key}: ${s.frames} frames over ${s.height} px, ${s.long} over 50 ms, worst ${ms(s.worst)}`);
-  }
-} finally {
-  await browser.close();
-  rmSync(userDir, { recursive: true, force: true });
-  await launcher.stop();
+  return Object.fromEntries(Object.entries(out).map(([k, v]) => [k, median(v)]));
+}
+
+const TARGETS = {
+  cold: 600, warm: 300, change: 100, 'first result': 100, 'longest task': 50, keystroke: 50, 'worst frame': 50, 'over 50': 0
+};
+const targetOf = (name) => {
+  for (const [word, ms] of Object.entries(TARGETS)) if (name.includes(word)) return ms;
+  return null;
+};
+const fmt = (x) => (x === undefined ? '-' : x < 10 ? x.toFixed(1) : x.toFixed(0));
+
+const now = await measure(LAUNCHER);
+const base = BASE ? await measure(BASE) : null;
+console.log(`reader, median of ${RUNS}, ms unless counted${BASE ? '; before = ' + BASE : ''}`);
+const width = Math.max(...Object.keys(now).map((k) => k.length));
+console.log(`  ${'measure'.padEnd(width)}  target   ${base ? 'before    ' : ''}now     ${base ? 'before/now' : ''}`);
+for (const [name, value] of Object.entries(now)) {
+  const target = targetOf(name);
+  const before = base ? base[name] : undefined;
+  const ratio = base && value > 0 ? (before / value).toFixed(1) + '×' : '';
+  console.log(`  ${name.padEnd(width)}  ${String(target ?? '').padStart(6)}   ${base ? fmt(before).padStart(8) + '  ' : ''}${fmt(value).padStart(6)}   ${ratio}`);
 }

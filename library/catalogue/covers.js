@@ -11,21 +11,41 @@ var BUST_URI = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(
 
 var __qxNameCoverCache = Object.create(null);
 
+// The big letters of a name cover, which must read at the grid's 50 px: the initials of the
+// first name and the surname ("Michael Wigglesworth" MW, "J. Hector St. John de Crèvecœur" JC,
+// "W. E. B. Du Bois" WD), every name of a group ("Hamilton, Madison & Jay" HMJ), the people's
+// name alone ("The Iroquois" I); a parenthesised other name is left out.
+function qxNameInitials(name) {
+  var bare = String(name).replace(/\([^)]*\)/g, ' ');
+  var words = bare.split(/[\s,]+/).map(function (w) { return w.replace(/^[^\p{L}]+/u, ''); })
+    .filter(function (w) { return /^\p{Lu}/u.test(w); });
+  if (words.length > 1 && words[0] === 'The') words.shift();
+  var first = function (w) { return Array.from(w)[0].toUpperCase(); };
+  if (!words.length) return first(String(name).trim());
+  if (/[&,]/.test(bare)) return words.slice(0, 3).map(first).join('');
+  if (words.length === 1) return first(words[0]);
+  var last = words.length - 1;
+  if (/^(?:Du|De|Van|Von|Le|La|Mac)$/.test(words[last - 1]) && last - 1 > 0) last--;
+  return first(words[0]) + first(words[last]);
+}
+
 function qxNameCover(author) {
   var name = String(author === null || author === undefined ? '' : author).trim();
   if (!name) return null;
   if (__qxNameCoverCache[name]) return __qxNameCoverCache[name];
   try {
     var xml = { '&': '&amp;', '<': '&lt;', '>': '&gt;' };
-    var initial = Array.from(name)[0].toUpperCase().replace(/[&<>]/g, function (c) { return xml[c]; });
+    var initials = qxNameInitials(name);
+    var size = [150, 150, 128, 100][Array.from(initials).length] || 100;
+    initials = initials.replace(/[&<>]/g, function (c) { return xml[c]; });
     var words = name.split(/\s+/).slice(0, 3).map(function (w) {
       return w.toUpperCase().replace(/[<>&]/g, '');
     });
     var svg = '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="420" viewBox="0 0 300 420">' +
       '<rect width="300" height="420" fill="#3a342a"/>' +
       '<rect x="14" y="14" width="272" height="392" fill="none" stroke="#cdb87a" stroke-width="2" opacity="0.6"/>' +
-      '<text x="150" y="208" text-anchor="middle" font-family="Georgia,serif" font-size="150" fill="#e7d9ae" opacity="0.92">' +
-      initial + '</text>';
+      '<text x="150" y="208" text-anchor="middle" font-family="Georgia,serif" font-size="' + size + '"' +
+      ' fill="#e7d9ae" opacity="0.92">' + initials + '</text>';
     words.forEach(function (word, i) {
       svg += '<text x="150" y="' + (276 + 30 * i) + '" text-anchor="middle" font-family="Georgia,serif" font-size="24"' +
         ' letter-spacing="4" fill="#e7d9ae">' + word + '</text>';

@@ -43,8 +43,10 @@
     }
     var tip = 'Jump to ' + (ref.label || 'reference');
     if (modeBtn) modeBtn.title = tip;
+    // The bar of a work without references only finds words (its reference mode is hidden).
+    var work = window.currentDialogue || window.__qxCurrent;
     var toggle = document.getElementById('search-toggle-btn');
-    if (toggle) toggle.title = tip;
+    if (toggle) toggle.title = work && window.hasStephanusMarkers && hasStephanusMarkers(TEXTS[work.key]) ? tip : 'Find in text';
   };
 
   // The reference system of a work: its text record's (completed when it opened), else its kind's.

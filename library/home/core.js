@@ -159,7 +159,8 @@ var _detailBook = null;
     var a = $("detail-author"); if (a) a.textContent = authorOf(w);
     var rec = textOf(w);
     var line = (rec && rec.subtitle) || "";
-    if (rec && rec.translator) line += (line ? "  ·  " : "") + "trans. " + rec.translator;
+    var edition = rec ? __qxEditionLine(rec.translator) : "";
+    if (edition) line += (line ? "  ·  " : "") + edition;
     var sub = $("detail-sub");
     if (sub) { sub.textContent = line; show(sub, !!line); }
     var desc = $("detail-desc");

@@ -17,7 +17,7 @@
     return null;
   }
   function progressHas(key) {
-    var p = __qxStore.getJSON("dovrel_progress", {});
+    var p = typeof getProgress === "function" ? getProgress() : {};
     return !!(p && typeof p === "object" && p[key]);
   }
 

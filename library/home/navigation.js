@@ -29,6 +29,15 @@
     });
   };
 
+  /* Opening a work from anywhere (the search dialog, a route, the Continue page) leaves no detail
+     sheet over the reader and no scroll lock on the page. */
+  __qxWrap("openReader", function (kept, guard) {
+    return function () {
+      guard(function () { if (detailOpen() && typeof closeDetail === "function") closeDetail(); });
+      return kept.apply(this, arguments);
+    };
+  }, "detail-close");
+
   /* The logo: capture-phase click and Enter/Space; replacement logos get wired too. */
   function wireLogo(logo) {
     if (!logo || logo.__qxHome) return;

@@ -13,7 +13,7 @@
   }
 
   function entries() {
-    var store = __qxStore.getJSON("dovrel_progress", {});
+    var store = typeof getProgress === "function" ? getProgress() : {};
     if (!store || typeof store !== "object") return [];
     return Object.keys(store).map(function (key) {
       var p = store[key] || {};

@@ -1,4 +1,4 @@
-/* Theme switching: cycleTheme for the top bar's theme button and the "t" key. */
+/* Theme switching: cycleTheme for the top bar's theme button (the "t" key lives with the shortcuts). */
 (function () {
   if (!__qxOnce("__qxThemes")) return;
 
@@ -21,22 +21,6 @@
       console.warn("[qx]", e);
     }
   };
-
-  function isEditable(el) {
-    if (!el) return false;
-    var tag = el.tagName;
-    return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || el.isContentEditable;
-  }
-
-  // The theme key; the rest of the keyboard map lives with the shortcuts and steps
-  // back the same way when another handler has taken the key.
-  document.addEventListener("keydown", function (e) {
-    if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey) return;
-    if (e.key !== "t" && e.key !== "T") return;
-    if (isEditable(document.activeElement)) return;
-    e.preventDefault();
-    window.cycleTheme();
-  });
 
   function wireButton() {
     var btn = document.getElementById("lib-theme-btn");

@@ -6,26 +6,34 @@
   function area() { return document.getElementById("reader-content"); }
   function idFor(st, scrollTop, ts) { return (st ? st : "p" + Math.round(scrollTop || 0)) + "_" + ts; }
 
+  // A record that holds a position; anything else under a work (a number, an empty object) is not a bookmark.
+  function isBookmark(value) {
+    if (!value || typeof value !== "object" || Array.isArray(value)) return false;
+    return (typeof value.scrollTop === "number" && isFinite(value.scrollTop)) ||
+      (typeof value.st === "string" && value.st !== "") || (typeof value.id === "string" && value.id !== "");
+  }
+
+  // A work's stored value as a list of bookmarks (an old single record becomes a list of one, with an id);
+  // undefined when it is not a bookmark or a list of them: such a value stays stored but unseen, never converted.
+  function bookmarkList(value) {
+    if (Array.isArray(value)) return value.every(isBookmark) ? value : undefined;
+    if (!isBookmark(value)) return undefined;
+    if (!value.id) value.id = (value.st ? value.st : "p" + (value.scrollTop || 0)) + "_" + (value.ts || 0);
+    return [value];
+  }
+
   window.getBookmarks = function () {
-    var text = __qxStore.get(KEY, "{}");
-    var store;
-    try { store = JSON.parse(text); } catch (e) { return {}; }
-    if (!store || typeof store !== "object" || Array.isArray(store)) return {};
     var converted = false;
-    Object.keys(store).forEach(function (k) {
-      if (Array.isArray(store[k])) return;
-      var rec = store[k] && typeof store[k] === "object" ? store[k] : {};
-      if (!rec.id) rec.id = (rec.st ? rec.st : "p" + (rec.scrollTop || 0)) + "_" + (rec.ts || 0);
-      store[k] = [rec];
-      converted = true;
+    var store = __qxStore.getMap(KEY, function (value) {
+      var list = bookmarkList(value);
+      if (list && list !== value) converted = true;
+      return list;
     });
-    if (converted) {
-      __qxStore.set(KEY, store); // when refused, the next read converts again
-    }
+    if (converted) __qxStore.setMap(KEY, store, bookmarkList); // when refused, the next read converts again
     return store;
   };
 
-  window.saveBookmarks = function (store) { __qxStore.set(KEY, store); };
+  window.saveBookmarks = function (store) { __qxStore.setMap(KEY, store, bookmarkList); };
 
   function listOf(store, id) {
     var v = store[id];
@@ -35,26 +43,22 @@
 
   function clean(s) { return String(s || "").replace(/\s+/g, " ").trim(); }
 
-  // The last marker whose top is at most 60 px below the reading area's top.
-  function markerAtTop(col) {
-    var limit = col.getBoundingClientRect().top + 60;
-    var found = null;
-    var markers = col.querySelectorAll("[data-st]");
-    for (var i = 0; i < markers.length; i++) {
-      if (markers[i].getBoundingClientRect().top <= limit) found = markers[i];
-    }
-    return found;
-  }
-
-  function snippetFor(col, marker, st) {
+  // The words of the passage at the place: the text of the block at the top, without its reference tag.
+  function snippetFor(col, place) {
     try {
-      var text = clean(marker ? marker.textContent : col.textContent);
-      if (marker && text.length < 25 && marker.parentElement) text = clean(marker.parentElement.textContent);
-      if (st && text.indexOf(st) === 0) text = text.slice(st.length).trim();
+      var block = col.querySelector(':scope > [data-entry-idx="' + place.ei + '"]');
+      var body = block && block.querySelector(".narrative-text, .speech-text, .section-header-text");
+      var text = clean(body ? body.textContent : "");
       return text.length > 80 ? text.slice(0, 80) + "…" : text;
     } catch (e) {
       return "";
     }
+  }
+
+  // Where a bookmark stands in the column as laid out now: at its entry when it has one, else at its offset.
+  function offsetOf(col, bm) {
+    var block = typeof bm.ei === "number" ? col.querySelector(':scope > [data-entry-idx="' + bm.ei + '"]') : null;
+    return block ? __qxRelTop(block, col) + (Number(bm.eo) || 0) : Number(bm.scrollTop) || 0;
   }
 
   function refreshRows() {
@@ -64,17 +68,19 @@
   window.toggleBookmark = function () {
     var work = window.currentDialogue;
     var col = area();
-    if (!work || !col) return;
+    // Only a rendered work has places; the loading and error views have none.
+    var place = work && col && typeof qxReadingPlace === "function" ? qxReadingPlace() : null;
+    if (!place) return;
     var id = work.key || work.en;
     var s = col.scrollTop;
-    var marker = markerAtTop(col);
-    var st = marker ? marker.getAttribute("data-st") : null;
+    var st = __qxLabelAt(place.ei);
 
     var store = getBookmarks();
     var list = listOf(store, id);
+    var here = offsetOf(col, place);
     var at = -1;
     for (var i = 0; i < list.length && at < 0; i++) {
-      if (st ? list[i].st === st : Math.abs((list[i].scrollTop || 0) - s) < 40) at = i;
+      if (Math.abs(offsetOf(col, list[i]) - here) < 40) at = i;
     }
     if (at >= 0) {
       list.splice(at, 1);
@@ -92,8 +98,10 @@
       color: work.color || "#555",
       scrollTop: s,
       st: st,
-      snippet: snippetFor(col, marker, st),
-      ts: ts
+      snippet: snippetFor(col, place),
+      ts: ts,
+      ei: place.ei,
+      eo: place.eo
     });
     store[id] = list;
     saveBookmarks(store);
@@ -123,13 +131,8 @@
     bm = bm || list[0];
     var work = qxResolveDialogue(key);
     if (!work) return;
-    openReader(work, bm.scrollTop || 0);
-    if (!bm.st) return;
-    setTimeout(function () {
-      var col = area();
-      if (!col) return;
-      var el = col.querySelector('[data-st="' + CSS.escape(bm.st) + '"]');
-      if (el) col.scrollTop = Math.max(0, __qxRelTop(el, col) - 46);
-    }, 150);
+    // A bookmark with its entry opens on the same words; an older one at its offset.
+    if (typeof bm.ei === "number") qxOpenAt(work, { ei: bm.ei, eo: Number(bm.eo) || 0, scrollTop: bm.scrollTop || 0 });
+    else openReader(work, bm.scrollTop || 0);
   };
 })();

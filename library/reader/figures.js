@@ -24,6 +24,7 @@
     };
   }, "figures");
 
+  // Escape closes the picture through the keyboard's close chain (look/shortcuts.js).
   function lightbox(src, alt) {
     var box = document.getElementById("tolvar-lightbox");
     if (!box) {
@@ -44,9 +45,5 @@
   document.addEventListener("click", function (e) {
     var img = e.target.closest && e.target.closest("#reader-content .qx-figure-img");
     if (img) lightbox(img.getAttribute("data-full") || img.src, img.alt);
-  });
-  document.addEventListener("keydown", function (e) {
-    var box = document.getElementById("tolvar-lightbox");
-    if (e.key === "Escape" && box && box.classList.contains("open")) box.classList.remove("open");
   });
 })();

@@ -67,9 +67,27 @@ var searchMode = "stephanus";
     updateNavButtons();
   };
 
+  // The example in the reference field names a label this work really has: the kind's own when the work
+  // carries it, else the work's second label (its first is often a bare "1" or "I").
+  function exampleLabel(text, ref) {
+    var labels = [];
+    var entries = (text && text.entries) || [];
+    for (var i = 0; i < entries.length && labels.length < 2; i++) {
+      var st = entries[i] && entries[i].st;
+      if (__qxIsReference(st) && labels.indexOf(String(st)) < 0) labels.push(String(st));
+    }
+    var own = /^e\.g\. (.+)$/.exec(ref.placeholder || "");
+    if (own && entries.some(function (e) { return e && String(e.st).toLowerCase() === own[1].toLowerCase(); })) return own[1];
+    return labels[1] || labels[0] || null;
+  }
+
   // Called by the reader for every rendered work.
   window.__qxResetFindBar = function (text) {
     var hasRefs = typeof hasStephanusMarkers === "function" && hasStephanusMarkers(text);
+    if (hasRefs && text.reference) {
+      var example = exampleLabel(text, text.reference);
+      if (example) text.reference.placeholder = "e.g. " + example;
+    }
     show($("mode-stephanus"), hasRefs);
     var wanted = hasRefs ? "stephanus" : "text";
     if (searchMode !== wanted) {
@@ -115,11 +133,26 @@ var searchMode = "stephanus";
 
   window.jumpToStephanus = function () {
     var input = $("stephanus-input");
+    var work = window.currentDialogue || window.__qxCurrent;
+    var text = work && window.TEXTS ? TEXTS[work.key] : null;
+    if (!(typeof hasStephanusMarkers === "function" && hasStephanusMarkers(text))) {
+      // A work without references can only be searched for words: the query goes to the find.
+      var query = input ? input.value : "";
+      setSearchMode("text");
+      if (input) input.value = query;
+      performTextSearch();
+      return;
+    }
     var q = input ? input.value.trim().toLowerCase() : "";
-    if (!q) { message("Enter a number like 110a"); return; }
+    var ref = currentReference();
+    if (!q) {
+      var example = /^e\.g\. (.+)$/.exec(ref.placeholder || "");
+      message("Enter a " + String(ref.label || "reference").toLowerCase() + (example ? " like " + example[1] : ""));
+      return;
+    }
     var col = area();
     var markers = col ? col.querySelectorAll("[data-st]") : [];
-    if (!markers.length) { message("No Stephanus markers in this text"); return; }
+    if (!markers.length) { message("No references in this text"); return; }
     var target = null, prefix = null;
     for (var i = 0; i < markers.length; i++) {
       var v = (markers[i].getAttribute("data-st") || "").toLowerCase();

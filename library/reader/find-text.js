@@ -12,6 +12,7 @@ var currentMatchIdx = -1;
 
   function pattern(query) {
     var escaped = query.replace(/[.*+?^${}()|[\]\\\/-]/g, "\\$&").replace(/\s+/g, "\\s+");
+    if (window.__qxSearchCore) escaped = __qxSearchCore.quotePattern(escaped);
     return new RegExp(escaped, "gi");
   }
 
@@ -126,5 +127,20 @@ var currentMatchIdx = -1;
     var n = textMatches.length;
     currentMatchIdx = ((currentMatchIdx + step) % n + n) % n;
     showCurrent();
+  };
+
+  /* Landing from elsewhere (a full-text result): find `query` as the find bar does, then make its
+     `nth` match (from 0) current: the nth inside `within` when given, else of the whole work.
+     Returns false, leaving the first match current, when there is no such match. */
+  window.qxFindLand = function (query, nth, within) {
+    var input = $("stephanus-input");
+    if (input) input.value = query;
+    performTextSearch();
+    var pool = within ? textMatches.filter(function (m) { return within.contains(m); }) : textMatches;
+    var target = pool[nth];
+    if (!target) return false;
+    currentMatchIdx = textMatches.indexOf(target);
+    showCurrent();
+    return true;
   };
 })();

@@ -50,15 +50,13 @@
     if (el && el.classList.contains("open") && !el.contains(e.target)) hideFootnotePopup();
   }, true);
 
-  // The reference is a focusable button; Enter and Space open it like a tap.
+  // The reference is a focusable button; Enter and Space open it like a tap. Escape closes the popup through
+  // the keyboard's close chain, which closes the top-most thing only.
   document.addEventListener("keydown", function (e) {
     var ref = e.target.closest && e.target.closest(".fn-ref");
     if (ref && (e.key === "Enter" || e.key === " ")) {
       e.preventDefault();
       showFootnotePopup(ref.getAttribute("data-fn"));
-    } else if (e.key === "Escape") {
-      var el = document.getElementById("fn-popup");
-      if (el && el.classList.contains("open")) hideFootnotePopup();
     }
   });
 })();

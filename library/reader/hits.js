@@ -1,5 +1,5 @@
 /* Marking a search hit inside an entry: text is compared without case or accents, and the
-   marks land on the original characters. At most 24 marks per call. */
+   marks land on the original characters. At most 24 marks in one entry, however often it is marked. */
 (function () {
   var MAX_MARKS = 24;
 
@@ -31,12 +31,13 @@
     mark.appendChild(mid);
   }
 
+  // Returns the number of marks the entry holds afterwards.
   window.qxMarkHits = function (root, folded) {
     if (!root || !folded) return 0;
     var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
     var nodes = [];
     for (var n = walker.nextNode(); n; n = walker.nextNode()) nodes.push(n);
-    var made = 0;
+    var made = root.querySelectorAll("mark.qx-hit").length;
     for (var i = 0; i < nodes.length && made < MAX_MARKS; i++) {
       var node = nodes[i];
       if (node.parentNode && node.parentNode.closest && node.parentNode.closest("mark.qx-hit")) continue;

@@ -7,25 +7,31 @@ var scrollSaveTimer = null;
 
   function area() { return document.getElementById("reader-content"); }
 
-  window.getProgress = function () {
-    var store = __qxStore.getJSON(KEY, {});
-    return store && typeof store === "object" && !Array.isArray(store) ? store : {};
-  };
+  // A stored progress record as the reader uses it; undefined for a wrong one, which stays stored but unseen.
+  function progressRecord(value) {
+    var ok = value && typeof value === "object" && typeof value.scrollTop === "number" && isFinite(value.scrollTop);
+    return ok ? value : undefined;
+  }
 
-  window.saveProgress = function (store) { __qxStore.set(KEY, store); };
+  window.getProgress = function () { return __qxStore.getMap(KEY, progressRecord); };
 
-  // The last reference marker whose top is at most 60 px below the reading area's top.
+  window.saveProgress = function (store) { __qxStore.setMap(KEY, store, progressRecord); };
+
+  // The reference in force at the block crossing the line 60 px below the reading area's top. Read from the
+  // entries, so blocks far above the view need no layout.
   window.nearestStephanusAt = function () {
-    var col = area();
-    if (!col) return null;
-    var limit = col.getBoundingClientRect().top + 60;
-    var found = null;
-    var markers = col.querySelectorAll("[data-st]");
-    for (var i = 0; i < markers.length; i++) {
-      if (markers[i].getBoundingClientRect().top <= limit) found = markers[i].getAttribute("data-st");
-    }
-    return found;
+    var el = typeof qxBlockAtLine === "function" ? qxBlockAtLine(60) : null;
+    return el ? __qxLabelAt(Number(el.getAttribute("data-entry-idx"))) : null;
   };
+
+  // The entry-based place (ei, eo) beside the offset, when the reading area shows this work; the offset stays for
+  // older readers of the store.
+  function withPlace(rec, key) {
+    var work = window.currentDialogue;
+    var place = work && work.key === key && typeof qxReadingPlace === "function" ? qxReadingPlace() : null;
+    if (place) { rec.ei = place.ei; rec.eo = place.eo; }
+    return rec;
+  }
 
   window.recordProgress = function (key, scrollTop) {
     if (!key || scrollTop === null || scrollTop === undefined) return;
@@ -39,7 +45,7 @@ var scrollSaveTimer = null;
     } catch (e) { pct = null; }
     var st = null;
     try { st = nearestStephanusAt(scrollTop); } catch (e) { st = null; }
-    store[key] = { scrollTop: scrollTop, st: st, ts: Date.now(), pct: pct };
+    store[key] = withPlace({ scrollTop: scrollTop, st: st, ts: Date.now(), pct: pct }, key);
     saveProgress(store);
   };
 
@@ -68,4 +74,15 @@ var scrollSaveTimer = null;
       qxUpdateUrl(true);
     }, 800);
   };
+
+  // Leaving or reloading the page inside the 800 ms pause still keeps the exact place.
+  window.addEventListener("pagehide", function () {
+    var col = area();
+    var work = window.currentDialogue;
+    if (col && work && work.key && scrollSaveTimer) {
+      clearTimeout(scrollSaveTimer);
+      scrollSaveTimer = null;
+      recordProgress(work.key, col.scrollTop);
+    }
+  });
 })();

@@ -37,49 +37,18 @@ var qxPendingAnchor = null;
     return { key: key, en: text.title || key, gr: text.greek || "", color: "#6a4a30", author: def || "", hidden: true };
   };
 
-  // The last marker (else block) whose top is no more than 80 px below the column's visible top.
-  window.qxCurrentAnchor = function () {
-    var col = area();
-    if (!col) return null;
-    var top = col.getBoundingClientRect().top;
-    var limit = top + 80;
-    function last(selector, attr) {
-      var found = null;
-      var els = col.querySelectorAll(selector);
-      for (var i = 0; i < els.length; i++) {
-        var r = els[i].getClientRects();
-        if (!r.length) continue;
-        if (r[0].top > limit) break;
-        found = els[i].getAttribute(attr);
-      }
-      return found;
-    }
-    var st = last("[data-st]", "data-st");
-    if (st != null) return "s" + encodeURIComponent(st);
-    var idx = last("[data-entry-idx]", "data-entry-idx");
-    return idx != null ? "p" + idx : null;
-  };
-
-  function findMarker(col, label) {
-    var els = col.querySelectorAll("[data-st]");
-    var prefix = null;
-    for (var i = 0; i < els.length; i++) {
-      var v = (els[i].getAttribute("data-st") || "").toLowerCase();
-      if (v === label) return els[i];
-      if (!prefix && v.indexOf(label) === 0) prefix = els[i];
-    }
-    return prefix;
+  function currentEntries() {
+    var work = window.currentDialogue || window.__qxCurrent;
+    var text = work && window.TEXTS ? TEXTS[work.key] : null;
+    return (text && text.entries) || [];
   }
+  function isLabel(st) { return st != null && st !== "" && st !== "?" && st !== "—"; }
 
-  function highlight(el) {
-    el = el.closest(".section-header-block") || el;
-    el.classList.add("st-highlight");
-    setTimeout(function () { el.classList.remove("st-highlight"); }, 1800);
-  }
-
-  window.qxScrollToAnchor = function (anchor) {
-    var col = area();
-    if (!anchor || !col) return false;
+  // The entry an anchor names, from the work's entries (so it holds before the block is inserted), and the hit
+  // text it carries: {ei, hit, byLabel}, or null. A label names the first entry carrying it, ignoring case,
+  // else the first whose label starts with it.
+  window.qxAnchorEntry = function (anchor) {
+    if (!anchor) return null;
     var hit = null;
     var cut = anchor.indexOf("~h~");
     if (cut >= 0) {
@@ -87,23 +56,60 @@ var qxPendingAnchor = null;
       anchor = anchor.slice(0, cut);
     }
     if (/^[0-9]/.test(anchor)) anchor = "s" + anchor;
-    var target = null;
+    var list = currentEntries();
+    var ei = -1;
     if (anchor.charAt(0) === "s") {
-      target = findMarker(col, decode(anchor.slice(1)).toLowerCase());
+      var label = decode(anchor.slice(1)).toLowerCase();
+      var prefix = -1;
+      for (var i = 0; i < list.length && ei < 0; i++) {
+        if (!list[i] || !isLabel(list[i].st)) continue;
+        var v = String(list[i].st).toLowerCase();
+        if (v === label) ei = i;
+        else if (prefix < 0 && v.indexOf(label) === 0) prefix = i;
+      }
+      if (ei < 0) ei = prefix;
     } else if (anchor.charAt(0) === "p") {
       var digits = anchor.slice(1).replace(/[^0-9]/g, "");
-      if (digits) target = col.querySelector('[data-entry-idx="' + parseInt(digits, 10) + '"]');
+      if (digits && parseInt(digits, 10) < list.length) ei = parseInt(digits, 10);
     }
+    return ei < 0 ? null : { ei: ei, hit: hit, byLabel: anchor.charAt(0) === "s" };
+  };
+
+  // The block at the top of the view, named by its reference when that reference leads back to this very
+  // block, else by its entry index; null while the title page still shows above the first block. Opening the
+  // anchor puts the same block at the top, so an address left alone never moves on by itself.
+  window.qxCurrentAnchor = function () {
+    var place = typeof qxReadingPlace === "function" ? qxReadingPlace() : null;
+    if (!place || (place.eo < -1 && place.first)) return null;
+    var entry = currentEntries()[place.ei];
+    if (entry && isLabel(entry.st)) {
+      var named = "s" + encodeURIComponent(String(entry.st));
+      var back = qxAnchorEntry(named);
+      if (back && back.ei === place.ei) return named;
+    }
+    return "p" + place.ei;
+  };
+
+  function highlight(el) {
+    el.classList.add("st-highlight");
+    setTimeout(function () { el.classList.remove("st-highlight"); }, 1800);
+  }
+
+  window.qxScrollToAnchor = function (anchor) {
+    var col = area();
+    var target = col ? qxAnchorEntry(anchor) : null;
     if (!target || col.scrollHeight - col.clientHeight < 4) return false;
-    var want = Math.max(0, target.getBoundingClientRect().top - col.getBoundingClientRect().top + col.scrollTop);
-    col.scrollTop = want;
+    if (!qxPlaceAt(target.ei, 0)) return false;
+    var block = col.querySelector(':scope > [data-entry-idx="' + target.ei + '"]');
+    var want = Math.max(0, __qxRelTop(block, col));
     var max = col.scrollHeight - col.clientHeight;
     // A target in the last screenful cannot reach the top; standing at the end is as close as it gets.
     var ok = Math.abs(col.scrollTop - want) <= 4 || (want > max && col.scrollTop >= max - 4);
     if (ok) {
-      highlight(target);
-      if (hit) {
-        try { qxMarkHits(target.closest("[data-entry-idx]") || target, hit); } catch (e) { /* marking is a nicety */ }
+      var marker = target.byLabel && !block.classList.contains("section-header-block") ? block.querySelector("[data-st]") : null;
+      highlight(marker || block);
+      if (target.hit) {
+        try { qxMarkHits(block, target.hit); } catch (e) { /* marking is a nicety */ }
       }
     }
     return ok;
@@ -130,11 +136,21 @@ var qxPendingAnchor = null;
     }
   }
 
+  // An address written differently ("12" for "s12", or with a hit) that names the block at the top stays as it is.
+  function sameBlock(key, anchor) {
+    var now = qxParseHash();
+    if (!now || now.key !== key || !now.anchor || !anchor) return false;
+    var a = qxAnchorEntry(now.anchor), b = qxAnchorEntry(anchor);
+    return !!(a && b && a.ei === b.ei);
+  }
+
   window.qxUpdateUrl = function (replace) {
     var work = window.currentDialogue;
     if (!work || !work.key) return;
-    var route = qxBuildHash(work.key, qxCurrentAnchor());
-    if (route !== location.hash) setRoute(route, replace, work.key);
+    var anchor = qxCurrentAnchor();
+    var route = qxBuildHash(work.key, anchor);
+    if (route === location.hash || sameBlock(work.key, anchor)) return;
+    setRoute(route, replace, work.key);
   };
 
   window.qxOpenFromHash = function () {

@@ -30,7 +30,8 @@
       '<span class="bc-current">' + esc(plain(headers[0].label)) + '</span><span class="bc-arrow" aria-hidden="true">▾</span></button>' +
       '<div class="bc-popover" role="listbox" aria-label="Sections">' +
       headers.map(function (h, i) {
-        return '<button type="button" class="bc-option' + (i === 0 ? " current" : "") + '" role="option" data-idx="' + h.idx + '">' +
+        return '<button type="button" class="bc-option' + (i === 0 ? " current" : "") + '" role="option" aria-selected="' + (i === 0) +
+          '" data-idx="' + h.idx + '">' +
           h.label + "</button>";
       }).join("") + "</div>";
     r._headers = headers;
@@ -56,6 +57,7 @@
     var trig = r && r.querySelector(".bc-trigger");
     if (!pop || !trig) return;
     if (pop.classList.contains("open")) { closeSectionPopover(); return; }
+    updateCurrentSectionChip(); // the list opens on the section being read, whatever the mode
     pop.classList.add("open");
     trig.classList.add("open");
     trig.setAttribute("aria-expanded", "true");
@@ -143,6 +145,9 @@
       setSectionValue(idx);
       closeSectionPopover();
       jumpToSection(idx);
+      // Reading goes on from the section: the keys that scroll act on the text at once.
+      var col = area();
+      if (col) col.focus({ preventScroll: true });
       return;
     }
     if (!r.contains(e.target)) closeSectionPopover();

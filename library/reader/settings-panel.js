@@ -6,8 +6,10 @@
   var root = document.documentElement;
   var Tolvar = (window.Tolvar = window.Tolvar || {});
 
-  var SPACING = [["Compact", "1.45"], ["Normal", "1.7"], ["Relaxed", "2.05"]];
-  var MARGINS = [["Wide", "34px"], ["Normal", "22px"], ["Narrow", "12px"]];
+  var SPACINGS = window.QX_SPACINGS || ["1.45", "1.7", "2.05"];
+  var MARGIN_VALUES = window.QX_MARGINS || ["34px", "22px", "12px"];
+  var SPACING = [["Compact", SPACINGS[0]], ["Normal", SPACINGS[1]], ["Relaxed", SPACINGS[2]]];
+  var MARGINS = [["Wide", MARGIN_VALUES[0]], ["Normal", MARGIN_VALUES[1]], ["Narrow", MARGIN_VALUES[2]]];
   var SUN = '<svg viewBox="0 0 24 24" width="20" height="20" aria-hidden="true" fill="none" stroke="currentColor" stroke-width="1.6" stroke-linecap="round"><circle cx="12" cy="12" r="3.6"/><path d="M12 3v2.2M12 18.8V21M3 12h2.2M18.8 12H21M5.6 5.6l1.6 1.6M16.8 16.8l1.6 1.6M5.6 18.4l1.6-1.6M16.8 7.2l1.6-1.6"/></svg>';
 
   function themeNames() { return window.qxThemeNames || ["light", "sepia", "dark", "slate", "midnight"]; }
@@ -44,13 +46,19 @@
     if (typeof window.qxSetTheme === "function") qxSetTheme(name);
     refresh();
   };
+  // Spacing and margins reflow the text: the words at the top of the view stay there.
+  function keepPlace(change) {
+    if (typeof window.qxKeepPlace === "function") qxKeepPlace(change);
+    else change();
+  }
+
   Tolvar.applySpacing = function (value) {
-    root.style.setProperty("--reader-line-height", value);
+    keepPlace(function () { root.style.setProperty("--reader-line-height", value); });
     __qxStore.set("tolvar_linespacing", String(value));
     refresh();
   };
   Tolvar.applyMargin = function (value) {
-    root.style.setProperty("--reader-pad", value);
+    keepPlace(function () { root.style.setProperty("--reader-pad", value); });
     __qxStore.set("tolvar_margin", String(value));
     refresh();
   };
@@ -82,7 +90,9 @@
       else if (b.hasAttribute("data-spacing-val")) Tolvar.applySpacing(b.getAttribute("data-spacing-val"));
       else if (b.hasAttribute("data-margin-val")) Tolvar.applyMargin(b.getAttribute("data-margin-val"));
     });
-    reader.appendChild(panel);
+    // Right after the top bar, so the keyboard reaches it before the text and its note references.
+    var bar = reader.querySelector(".reader-topbar");
+    reader.insertBefore(panel, bar ? bar.nextSibling : reader.firstChild);
     return panel;
   }
 
@@ -107,6 +117,11 @@
       var open = panel.classList.toggle("open");
       btn.setAttribute("aria-expanded", open ? "true" : "false");
       refresh();
+      // Opened from the keyboard (a click without a pointer), the panel takes the focus on its current choice.
+      if (open && e.detail === 0) {
+        var choice = panel.querySelector("button.active") || panel.querySelector("button");
+        if (choice) choice.focus();
+      }
     });
     actions.insertBefore(btn, actions.firstChild);
   }
@@ -134,10 +149,11 @@
     }
     var theme = __qxStore.get("tolvar_theme", null);
     if (theme !== null) Tolvar.applyTheme(theme);
+    // A stored value outside the offered ones is replaced by Normal, as a stray zoom factor is by the default.
     var spacing = __qxStore.get("tolvar_linespacing", null);
-    if (spacing !== null) Tolvar.applySpacing(spacing);
+    if (spacing !== null) Tolvar.applySpacing(SPACINGS.indexOf(spacing) >= 0 ? spacing : SPACINGS[1]);
     var margin = __qxStore.get("tolvar_margin", null);
-    if (margin !== null) Tolvar.applyMargin(margin);
+    if (margin !== null) Tolvar.applyMargin(MARGIN_VALUES.indexOf(margin) >= 0 ? margin : MARGIN_VALUES[1]);
     Tolvar.applyGreekToggle("hide");
   }
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
@@ -150,8 +166,6 @@
         var rec = work && typeof TEXTS !== "undefined" && TEXTS ? TEXTS[work.key] : null;
         if (!content) return;
         content.setAttribute("data-kind", (work && work.kind) || (rec && rec.kind) || "dialogue");
-        // The reading area scrolls, so keyboard users must be able to reach it even when a text has no links.
-        if (!content.hasAttribute("tabindex")) content.setAttribute("tabindex", "0");
       });
       return kept.apply(this, arguments);
     };

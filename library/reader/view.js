@@ -21,9 +21,56 @@ var currentDialogue = null;
     if (r) r.hidden = !showReference;
   }
 
-  function storedOffset(key) {
+  function storedRecord(key) {
     var rec = typeof getProgress === "function" ? getProgress()[key] : null;
-    return rec && typeof rec.scrollTop === "number" && isFinite(rec.scrollTop) ? rec.scrollTop : 0;
+    return rec && typeof rec === "object" ? rec : null;
+  }
+
+  function hasPlace(rec) { return rec && typeof rec.ei === "number" && isFinite(rec.ei); }
+
+  function applyOffset(work, content, top) {
+    content.scrollTop = top;
+    if (top > 0 && Math.abs(content.scrollTop - top) > 2) {
+      // Web fonts can still be settling; one more try once the frame is laid out.
+      requestAnimationFrame(function () { if (currentDialogue === work) content.scrollTop = top; });
+    }
+  }
+
+  function applyRecord(work, content, rec) {
+    if (hasPlace(rec) && qxPlaceAt(rec.ei, rec.eo)) return;
+    var top = rec && typeof rec.scrollTop === "number" && isFinite(rec.scrollTop) ? rec.scrollTop : 0;
+    applyOffset(work, content, top);
+  }
+
+  // A reload (F5) shows the place the page was left at, even when the address's anchor is a little behind it.
+  var reloading = (function () {
+    try {
+      var nav = performance.getEntriesByType("navigation")[0];
+      return !!nav && nav.type === "reload";
+    } catch (e) { return false; }
+  })();
+
+  // Where a rendered work opens: a place asked for (bookmarks), an offset asked for, the route's anchor, the
+  // stored place; the stored place also wins over an anchor that names the same block or after a reload, since
+  // it keeps the exact line the anchor only names the block of.
+  function restore(work, content, scrollTop, fromRoute) {
+    var pending = window.__qxPendingPlace;
+    window.__qxPendingPlace = null;
+    var anchor = fromRoute ? qxPendingAnchor : null;
+    if (fromRoute) qxPendingAnchor = null;
+    var wasReload = reloading;
+    reloading = false;
+    if (pending && pending.key === work.key && qxPlaceAt(pending.ei, pending.eo)) return;
+    if (scrollTop != null) { applyOffset(work, content, scrollTop); return; }
+    var rec = storedRecord(work.key);
+    if (anchor) {
+      var named = qxAnchorEntry(anchor);
+      var exact = hasPlace(rec) && named && !named.hit && (wasReload || named.ei === rec.ei);
+      if (exact) applyRecord(work, content, rec);
+      else qxScrollToAnchorSoon(anchor);
+      return;
+    }
+    if (rec) applyRecord(work, content, rec);
   }
 
   function render(work, text, scrollTop, fromRoute) {
@@ -35,17 +82,7 @@ var currentDialogue = null;
     var r = $("mode-stephanus");
     if (r) r.hidden = !(typeof hasStephanusMarkers === "function" && hasStephanusMarkers(text));
 
-    var anchor = fromRoute ? qxPendingAnchor : null;
-    var top = scrollTop != null ? scrollTop : anchor ? 0 : storedOffset(work.key);
-    content.scrollTop = top;
-    if (top > 0 && Math.abs(content.scrollTop - top) > 2) {
-      // Web fonts can still be settling; one more try once the frame is laid out.
-      requestAnimationFrame(function () { if (currentDialogue === work) content.scrollTop = top; });
-    }
-    if (anchor) {
-      qxPendingAnchor = null;
-      qxScrollToAnchorSoon(anchor);
-    }
+    restore(work, content, scrollTop, fromRoute);
 
     content.removeEventListener("scroll", onReaderScroll);
     content.addEventListener("scroll", onReaderScroll, { passive: true });
@@ -55,14 +92,23 @@ var currentDialogue = null;
     call("updateBookmarkIcon");
   }
 
-  function showError(work, err) {
+  function showError(work, err, scrollTop) {
     var content = $("reader-content");
     if (!content) return;
     var message = err && err.message ? err.message : String(err);
     content.innerHTML = '<div class="book-error"><p>Could not load ' + esc(work.en) + ".<br>" +
       '<span class="book-error-msg">' + esc(message) + "</span><br>" +
       '<button type="button" class="book-retry">Retry</button></p></div>';
-    content.querySelector(".book-retry").addEventListener("click", function () { openReader(currentDialogue); });
+    content.querySelector(".book-retry").addEventListener("click", function () { retry(work, scrollTop); });
+  }
+
+  // Retry stands in for the failed open: it replaces the history entry and keeps the address's anchor.
+  function retry(work, scrollTop) {
+    var r = qxParseHash();
+    var onRoute = !!(r && work && qxResolveDialogue(r.key) === work);
+    if (onRoute) qxPendingAnchor = r.anchor;
+    else window.__qxReplaceNext = true;
+    openReader(work, scrollTop, onRoute);
   }
 
   function pushHistory(work, fromRoute) {
@@ -84,6 +130,23 @@ var currentDialogue = null;
     }
   }
 
+  // Focus goes back where it was before the reader opened (the card or button that opened it), else to the library.
+  var focusBefore = null;
+  function rememberFocus(view) {
+    var active = document.activeElement;
+    if (active && active !== document.body && !(view && view.contains(active))) focusBefore = active;
+  }
+  function returnFocus(lib) {
+    var back = focusBefore;
+    focusBefore = null;
+    if (back && back.isConnected && lib && lib.contains(back) && back.getClientRects().length) {
+      back.focus({ preventScroll: true });
+      return;
+    }
+    var first = lib && lib.querySelector("input, button, [href], [tabindex='0']");
+    if (first) first.focus({ preventScroll: true });
+  }
+
   window.openReader = function (work, scrollTop, fromRoute) {
     window.__qxCurrent = work;
     currentDialogue = work;
@@ -93,7 +156,11 @@ var currentDialogue = null;
     if (titleEl) titleEl.textContent = title;
 
     var lib = $("library-view"), view = $("reader-view");
-    if (lib) lib.classList.add("slide-out");
+    rememberFocus(view);
+    if (lib) {
+      lib.classList.add("slide-out");
+      lib.inert = true; // the library behind the reader leaves the tab order
+    }
     if (view) view.classList.add("open");
     var bar = $("stephanus-search-bar");
     if (bar) bar.style.display = "none";
@@ -101,6 +168,11 @@ var currentDialogue = null;
     if (toggle) toggle.classList.remove("active");
 
     var content = $("reader-content");
+    if (content) {
+      // The reading area takes the keys at once: Page Down, the arrows and Space scroll the text.
+      if (!content.hasAttribute("tabindex")) content.setAttribute("tabindex", "0");
+      content.focus({ preventScroll: true });
+    }
     var key = work && work.key;
     var text = key && window.TEXTS ? TEXTS[key] : null;
     if (!text) {
@@ -122,7 +194,7 @@ var currentDialogue = null;
       loadBook(key).then(function () {
         if (mine === openCount && currentDialogue === work) render(work, text, scrollTop, fromRoute);
       }, function (err) {
-        if (mine === openCount && currentDialogue === work) showError(work, err);
+        if (mine === openCount && currentDialogue === work) showError(work, err, scrollTop);
       });
     }
     pushHistory(work, fromRoute);
@@ -143,8 +215,12 @@ var currentDialogue = null;
     }
     var lib = $("library-view"), view = $("reader-view");
     if (view) view.classList.remove("open");
-    if (lib) lib.classList.remove("slide-out");
+    if (lib) {
+      lib.classList.remove("slide-out");
+      lib.inert = false;
+    }
     currentDialogue = null;
+    returnFocus(lib);
     openCount++;
     call("renderContinueReading");
     call("renderBookmarksPanel");

@@ -14,7 +14,8 @@ var ZOOM_KEY = "dovrel_fontsize";
   };
 
   window.applyZoom = function (z) {
-    document.documentElement.style.setProperty("--reader-font-size", z + "rem");
+    // The words at the top of the view stay there while the text grows or shrinks.
+    qxKeepPlace(function () { document.documentElement.style.setProperty("--reader-font-size", z + "rem"); });
     __qxStore.set(ZOOM_KEY, String(z));
   };
 

@@ -1,5 +1,5 @@
-/* Full-text scan, fast: each text is folded once into one string and kept, whole-text string search
-   picks the candidate entries, and only those are checked and given snippets the ordinary way. */
+/* Full-text scan of one text: the candidate entries (from the word index, or for a text it does not
+   cover, from a string search over the text folded once and kept) checked and given snippets the ordinary way. */
 (function (root) {
   'use strict';
   if (root.__qxFtsEngine) return;
@@ -11,10 +11,10 @@
   var CONTEXT_FOLD = /[\u03a3\p{M}]/u;
   var SEP = '\n'; // stripped text never holds one, and no term can match across it
 
-  // Per text key, the folded text built from the loaded entries and/or from the text's search file.
-  var fromEntries = new Map(), fromSearchText = new Map();
+  // Per text key, the folded text built from its loaded entries (texts the word index does not cover).
+  var fromEntries = new Map();
 
-  function foldRun(run) { return run.normalize('NFD').replace(MARKS, ''); }
+  function foldRun(run) { return core.foldQuotes(run.normalize('NFD').replace(MARKS, '')); }
 
   function fold(parts) {
     var joined = parts.join(SEP), risky = false;
@@ -55,20 +55,6 @@
     c.stripped = function (i) { return core.stripEntry(entries[i].t); };
     c.label = function (i) { return entries[i].st; };
     fromEntries.set(textKey, c);
-    return c;
-  }
-
-  // A search file: {v: 1, n: entry count, st: {index: label}, text: stripped entries joined by line ends}.
-  function preparedSearchText(textKey, data) {
-    if (!data || data.v !== 1 || typeof data.text !== 'string' || typeof data.n !== 'number') return null;
-    var parts = data.text.split(SEP);
-    if (parts.length !== Math.max(data.n, 1)) return null;
-    var c = fold(parts);
-    var plainStarts = startsOf(data.text, parts.length), text = data.text, labels = data.st || {};
-    c.hasGr = false;
-    c.stripped = function (i) { return text.slice(plainStarts[i], plainStarts[i + 1] - 1); };
-    c.label = function (i) { return labels[i]; };
-    fromSearchText.set(textKey, c);
     return c;
   }
 
@@ -124,7 +110,8 @@
     return best.term;
   }
 
-  function entryResult(ctx, label, lang, snippet) {
+  // `entry` is the matched entry's index, so that opening the result lands on it.
+  function entryResult(ctx, entry, label, lang, snippet) {
     var work = ctx.work;
     return {
       key: work.key,
@@ -136,7 +123,8 @@
       color: work.color || '#a87800',
       ref: label != null && label !== '' && label !== '—' ? label : null,
       isTitle: false,
-      snippet: snippet
+      snippet: snippet,
+      entry: entry
     };
   }
 
@@ -160,7 +148,7 @@
       for (var k = 0; k < cands.length; k++) {
         if (!allowed(cands[k][1], opts.lang)) continue;
         var snip = core.matchCandidate(cands[k][0], terms, opts.wholeWords);
-        if (snip != null) { out.push(entryResult(ctx, e.st, cands[k][1], snip)); break; }
+        if (snip != null) { out.push(entryResult(ctx, i, e.st, cands[k][1], snip)); break; }
       }
     }
     return out;
@@ -178,7 +166,7 @@
       for (var k = 0; k < terms.length && all; k++) all = core.findTerm(text, terms[k], opts.wholeWords) !== -1;
       if (!all) continue;
       var snip = core.matchStripped(c.stripped(i), terms, opts.wholeWords);
-      if (snip != null) out.push(entryResult(ctx, c.label(i), lang, snip));
+      if (snip != null) out.push(entryResult(ctx, i, c.label(i), lang, snip));
     }
     return out;
   }
@@ -191,116 +179,50 @@
     return scanFolded(c, terms, opts, cap, ctx);
   }
 
-  // The same from the text's search file, without its book; false when no usable file was prepared.
-  function scanSearchText(terms, opts, cap, ctx) {
-    var c = fromSearchText.get(ctx.textKey);
-    if (!c) return false;
-    return cap <= 0 ? [] : scanFolded(c, terms, opts, cap, ctx);
-  }
-
-  function hasSearchText(textKey) { return fromSearchText.has(textKey); }
-
-  // The parsed search file, or null when it cannot be had.
-  function fetchSearchText(textKey, base) {
-    return Promise.resolve()
-      .then(function () { return root.__qxGet(base + encodeURIComponent(textKey) + '.json', 'text'); })
-      .then(function (text) { return JSON.parse(text); })
-      .catch(function () { return null; });
-  }
-
-  function loadSearchText(textKey, base, fetched) {
-    if (fromSearchText.has(textKey)) return Promise.resolve(true);
-    return (fetched || fetchSearchText(textKey, base)).then(function (data) {
-      try { return !!(data && preparedSearchText(textKey, data)); } catch (e) { return false; }
-    });
-  }
-
-  /* ---- the prefilter index: three-character sequences -> bitmap of the texts holding them ---- */
-
-  var INDEXABLE = /[a-z0-9 \u00c0-\u024f\u0370-\u03ff\u1e00-\u1fff]/;
-
-  function gramsOf(needle) {
-    var out = [];
-    for (var i = 0; i + 3 <= needle.length; i++) {
-      if (INDEXABLE.test(needle[i]) && INDEXABLE.test(needle[i + 1]) && INDEXABLE.test(needle[i + 2])) out.push(needle.substr(i, 3));
+  // The candidates the word index gave for a loaded text, checked against its entries.
+  function scanEntries(entries, cands, terms, opts, cap, ctx) {
+    var lang = candidateLangs(ctx.textKey), out = [];
+    if (!allowed(lang, opts.lang)) return out;
+    for (var n = 0; n < cands.length && out.length < cap; n++) {
+      var e = entries[cands[n]];
+      if (!e || typeof e.t !== 'string' || !e.t) continue;
+      var snip = core.matchCandidate(e.t, terms, opts.wholeWords);
+      if (snip != null) out.push(entryResult(ctx, cands[n], e.st, lang, snip));
     }
     return out;
   }
 
-  // What a term needs present: for each form (term, its alt reading) the grams of its literal parts.
-  function termForms(term) {
-    var forms = [term.t];
-    if (term.alt) forms.push(term.alt);
-    return forms.map(function (form) {
-      var grams = [];
-      (term.wild ? form.split(/\*+/) : [form]).forEach(function (part) { grams = grams.concat(gramsOf(part)); });
-      return grams;
-    });
-  }
-
-  function makeIndex(data) {
-    if (!data || data.v !== 1 || !Array.isArray(data.texts) || typeof data.grams !== 'object') return null;
-    var slot = new Map();
-    data.texts.forEach(function (key, i) { slot.set(key, i); });
-    function has(gram, i) {
-      var hex = data.grams[gram];
-      if (typeof hex !== 'string') return false;
-      var digit = hex.length - 1 - (i >> 2);
-      return digit >= 0 && (parseInt(hex[digit], 16) >> (i & 3) & 1) === 1;
+  // The same for a text that is not loaded: its entries' stripped texts come chunk by chunk from
+  // `chunkOf(i)` (a promise); rejects when a chunk cannot be had.
+  function scanChunks(chunkOf, cands, terms, opts, cap, ctx, isStale) {
+    var lang = candidateLangs(ctx.textKey), out = [];
+    if (!allowed(lang, opts.lang)) return Promise.resolve(out);
+    function from(n) {
+      if (n >= cands.length || out.length >= cap || isStale()) return Promise.resolve(out);
+      return chunkOf(cands[n]).then(function (chunk) {
+        var end = chunk.first + chunk.t.length;
+        for (; n < cands.length && cands[n] < end && out.length < cap; n++) {
+          var i = cands[n] - chunk.first, text = chunk.t[i];
+          if (!text) continue;
+          var snip = core.matchStripped(text, terms, opts.wholeWords);
+          if (snip != null) out.push(entryResult(ctx, cands[n], chunk.s[i], lang, snip));
+        }
+        return from(n);
+      });
     }
-    var searchBase = typeof data.search === 'string' && /^data\/[a-z0-9/_-]*$/.test(data.search) ? data.search : null;
-    return {
-      // The search file of an indexed text, or null.
-      searchBase: function (textKey) { return searchBase && slot.has(textKey) ? searchBase : null; },
-      // False only when the text surely holds no entry matching every term.
-      mayMatch: function (textKey, terms) {
-        if (!slot.has(textKey)) return true;
-        var i = slot.get(textKey);
-        return terms.every(function (term) {
-          return termForms(term).some(function (grams) { return grams.every(function (g) { return has(g, i); }); });
-        });
-      }
-    };
-  }
-
-  var indexPromise = null;
-
-  function gunzipBytes(bytes) {
-    var u8 = new Uint8Array(bytes);
-    if (u8[0] !== 0x1f || u8[1] !== 0x8b) return Promise.resolve(new TextDecoder().decode(u8));
-    if (typeof DecompressionStream !== 'function') return Promise.reject(new Error('DecompressionStream unavailable'));
-    return new Response(new Blob([u8]).stream().pipeThrough(new DecompressionStream('gzip'))).text();
-  }
-
-  // Loaded once; a failed load is retried by the next search, which meanwhile scans everything.
-  function loadIndex(url) {
-    if (indexPromise) return indexPromise;
-    var fetcher = root.__qxDataFetch || function (u) { return root.__qxGet(u, 'arraybuffer'); };
-    var p = Promise.resolve().then(function () { return fetcher(url || 'data/qx-search-index.json'); })
-      .then(gunzipBytes)
-      .then(function (text) { return makeIndex(JSON.parse(text)); })
-      .catch(function () { return null; });
-    indexPromise = p.then(function (index) { if (!index) indexPromise = null; return index; });
-    return indexPromise;
+    return from(0);
   }
 
   root.__qxFtsEngine = {
     scanText: scanText,
     scanSlow: scanSlow,
-    scanSearchText: scanSearchText,
-    hasSearchText: hasSearchText,
-    loadSearchText: loadSearchText,
-    fetchSearchText: fetchSearchText,
-    preparedSearchText: preparedSearchText,
-    makeIndex: makeIndex,
-    loadIndex: loadIndex,
-    gramsOf: gramsOf,
+    scanEntries: scanEntries,
+    scanChunks: scanChunks,
     cacheSize: function () {
-      var chars = 0, texts = 0;
-      [fromEntries, fromSearchText].forEach(function (m) { m.forEach(function (c) { texts++; chars += c.folded.length; }); });
-      fromSearchText.forEach(function (c) { chars += c.folded.length; });
-      return { texts: texts, chars: chars };
+      var chars = 0;
+      fromEntries.forEach(function (c) { chars += c.folded.length; });
+      return { texts: fromEntries.size, chars: chars };
     },
-    clearCache: function () { fromEntries.clear(); fromSearchText.clear(); indexPromise = null; }
+    clearCache: function () { fromEntries.clear(); }
   };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

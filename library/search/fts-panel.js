@@ -96,6 +96,12 @@
     return '<button type="button" class="ft-chip' + (on ? ' on' : '') + '" aria-pressed="' + (on ? 'true' : 'false') + '" ' + attrs + '>' + label + '</button>';
   }
 
+  // The Greek filter can only find something where a Greek text or companion exists.
+  function hasGreek() {
+    var texts = window.TEXTS || {};
+    return Object.keys(texts).some(function (k) { return /-e$/.test(k) || /^grc?$/.test((texts[k] && texts[k].lang) || ''); });
+  }
+
   function drawOptions() {
     var box = $('qx-fts2-opts');
     if (!box) return;
@@ -106,7 +112,7 @@
     html += '<span class="ft-eyebrow">Language</span>' +
       chip('All', 'data-opt="lang" data-v=""', state.lang === '') +
       chip('English', 'data-opt="lang" data-v="en"', state.lang === 'en') +
-      chip('Greek', 'data-opt="lang" data-v="grc"', state.lang === 'grc') +
+      (state.lang === 'grc' || hasGreek() ? chip('Greek', 'data-opt="lang" data-v="grc"', state.lang === 'grc') : '') +
       chip('Whole words', 'data-opt="ww"', state.wholeWords);
     box.innerHTML = html;
   }
@@ -264,42 +270,6 @@
     document.body.classList.remove('qx-fts2-active');
   }
 
-  function longestTerm() {
-    var best = null;
-    core.parseQuery(state.lastQuery).forEach(function (t) { if (!best || t.t.length > best.t.length) best = t; });
-    return best ? best.t : state.lastQuery;
-  }
-
-  function landOnWords(r, work) {
-    var tries = 0;
-    var timer = setInterval(function () {
-      tries++;
-      var shown = document.querySelector('#reader-content .speech-text, #reader-content .narrative-text');
-      var same = !window.currentDialogue || window.currentDialogue.key === work.key;
-      if (!(shown && same)) { if (tries >= 61) clearInterval(timer); return; }
-      clearInterval(timer);
-      try {
-        var bar = $('stephanus-search-bar'), input = $('stephanus-input');
-        if (!bar || !input) return;
-        if (bar.style.display === 'none' && typeof toggleStephanusSearch === 'function') toggleStephanusSearch();
-        bar.style.display = 'flex';
-        var toggle = $('search-toggle-btn');
-        if (toggle) toggle.classList.add('active');
-        var jump = function () {
-          if (typeof setSearchMode === 'function') setSearchMode('stephanus');
-          input.value = r.ref;
-          if (typeof jumpToStephanus === 'function') jumpToStephanus();
-        };
-        if (r.lang === 'grc' && r.ref) { jump(); return; }
-        if (typeof setSearchMode === 'function') setSearchMode('text');
-        input.value = longestTerm();
-        if (typeof performTextSearch === 'function') performTextSearch();
-        var matches = window.textMatches;
-        if ((!matches || !matches.length) && r.ref) jump();
-      } catch (e) { console.warn('[qx] full-text search', e); }
-    }, 50);
-  }
-
   function openResult(i) {
     var r = state.results[i];
     if (!r) return;
@@ -307,8 +277,9 @@
       (window.DIALOGUES || []).find(function (w) { return w.key === r.key; });
     if (!work) return;
     close();
-    if (typeof openReader === 'function') openReader(work);
-    landOnWords(r, work);
+    if (typeof openReader !== 'function') return;
+    openReader(work);
+    if (typeof __qxFtsLand === 'function') __qxFtsLand(r, work, state.lastQuery, state.wholeWords);
   }
 
   /* ---- keys ---- */
@@ -332,6 +303,19 @@
     else if (ev.key === 'Enter') { ev.preventDefault(); openResult(Number(row.getAttribute('data-i'))); }
     else if (ev.key === 'Escape') { ev.preventDefault(); close(); }
   }
+
+  // Going back to the library closes the panel: the logo and an author chosen in the search dialog
+  // both set the filter; the Library tab does not, so its click is caught on the way down.
+  function closeIfActive() { if (document.body.classList.contains('qx-fts2-active')) close(); }
+  __qxWrap('setFilter', function (kept, guard) {
+    return function () {
+      guard(closeIfActive);
+      return kept.apply(this, arguments);
+    };
+  }, 'fts2-close');
+  document.addEventListener('click', function (ev) {
+    if (ev.target.closest && ev.target.closest('.qx-tb2-tab[data-key="library"]')) closeIfActive();
+  }, true);
 
   window.qxOpenDeepSearch = function (query) { open(query); };
   window.openFullText = window.qxOpenDeepSearch;

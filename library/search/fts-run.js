@@ -1,11 +1,11 @@
-/* One full-text search run over the library: title matches, then each work in turn, loaded when
-   needed, skipped when the prefilter index proves it holds no match. Cancelled by a newer run. */
+/* One full-text search run over the library: title matches, then each work in turn, checking only the
+   entries the word index names as candidates. Cancelled by a newer run. */
 (function () {
   'use strict';
   if (window.__qxFtsRun) return;
-  var core = window.__qxSearchCore, engine = window.__qxFtsEngine;
+  var core = window.__qxSearchCore, engine = window.__qxFtsEngine, ftsIndex = window.__qxFtsIndex;
 
-  var MAX_TOTAL = 400, PER_TEXT = 6, MAX_TITLES = 15, LOAD_WAIT_MS = 4000, FETCH_AHEAD = 3;
+  var MAX_TOTAL = 400, PER_TEXT = 6, MAX_TITLES = 15, LOAD_WAIT_MS = 4000;
 
   function authorOf(work) {
     try { return typeof getAuthor === 'function' ? getAuthor(work) : work.author; } catch (e) { return work.author; }
@@ -61,13 +61,6 @@
     });
   }
 
-  function withinTime(promise, ms) {
-    return new Promise(function (resolve) {
-      var timer = setTimeout(function () { resolve(false); }, ms);
-      promise.then(function (v) { clearTimeout(timer); resolve(v); }, function () { clearTimeout(timer); resolve(false); });
-    });
-  }
-
   function titleMatches(works, terms) {
     var out = [];
     for (var i = 0; i < works.length && out.length < MAX_TITLES; i++) {
@@ -81,7 +74,7 @@
   }
 
   /* search(query, opts, hooks) -> Promise of {results, works, stale}
-     opts: {scope, lang, wholeWords, index: false to scan without the prefilter}
+     opts: {scope, lang, wholeWords, index: false to read every book instead of the word index}
      hooks: {isStale(), progress(done, total, results)} */
   function search(query, opts, hooks) {
     opts = opts || {};
@@ -89,69 +82,59 @@
     var stale = hooks.isStale || function () { return false; };
     var terms = core.parseQuery(query);
     var works = worksToScan(opts.scope || null);
+    if (!terms.length) return Promise.resolve({ results: [], works: works.length, stale: stale() });
     var results = opts.scope || opts.lang ? [] : titleMatches(works, terms);
     var scanOpts = { lang: opts.lang || '', wholeWords: !!opts.wholeWords };
     var done = 0;
+    var cap = function () { return Math.min(PER_TEXT, MAX_TOTAL - results.length); };
+    var add = function (found) { for (var k = 0; k < found.length; k++) results.push(found[k]); };
+    var enough = function () { return stale() || results.length >= MAX_TOTAL; };
 
-    // Search files are small, so a few are fetched ahead while earlier ones are folded and scanned;
-    // they are still scanned strictly in order. Books themselves are never loaded ahead.
-    function prefetch(index) {
-      var wanted = [], started = {}, at = 0, running = 0;
-      if (!index) return function () { return null; };
-      works.forEach(function (work) {
-        textsOf(work).forEach(function (text) {
-          if (index.searchBase(text.key) && index.mayMatch(text.key, terms) && !engine.hasSearchText(text.key) && !isLoaded(text.key)) wanted.push(text.key);
-        });
+    function fromBook(text, ctx) {
+      return loadWithin(text.key, LOAD_WAIT_MS).then(function () {
+        if (enough() || !isLoaded(text.key)) return;
+        add(engine.scanText(window.TEXTS[text.key].entries, terms, scanOpts, cap(), ctx));
       });
-      function pump() {
-        while (running < FETCH_AHEAD && at < wanted.length && !stale() && results.length < MAX_TOTAL) {
-          var key = wanted[at++];
-          running++;
-          started[key] = engine.fetchSearchText(key, index.searchBase(key));
-          started[key].then(function () { running--; pump(); });
-        }
-      }
-      pump();
-      return function (key) {
-        var p = started[key] || null;
-        delete started[key];
-        return p;
-      };
     }
 
-    var indexed = opts.index === false ? Promise.resolve(null) : engine.loadIndex();
+    // A loaded book is checked in memory; any other indexed text through its chunks, which were
+    // asked for ahead; a text the index does not cover (or whose chunks fail) through its book.
+    function scanOne(text, ctx) {
+      if (enough()) return Promise.resolve();
+      if (!text.meta) return fromBook(text, ctx);
+      if (isLoaded(text.key) && window.TEXTS[text.key].entries.length === text.meta.n) {
+        add(engine.scanEntries(window.TEXTS[text.key].entries, text.cands, terms, scanOpts, cap(), ctx));
+        return Promise.resolve();
+      }
+      var chunkOf = function (i) { return ftsIndex.entryChunk(text.meta, i); };
+      return engine.scanChunks(chunkOf, text.cands, terms, scanOpts, cap(), ctx, stale)
+        .then(function (found) { if (!stale()) add(found); }, function () { return fromBook(text, ctx); });
+    }
+
+    var indexed = opts.index === false || !ftsIndex ? Promise.resolve(null) : ftsIndex.load();
 
     return indexed.then(function (index) {
-      var ahead = prefetch(index);
+      var cands = index && ftsIndex.candidates(index, terms);
+      var plans = works.map(function (work) {
+        return textsOf(work).map(function (text) {
+          var meta = index && ftsIndex.text(index, text.key);
+          return { key: text.key, trans: text.trans, meta: meta, cands: meta ? cands.of(text.key) : null };
+        });
+      });
+      var ahead = [];
+      plans.forEach(function (texts) {
+        texts.forEach(function (t) { if (t.meta && !isLoaded(t.key)) ahead.push({ text: t.meta, entries: t.cands }); });
+      });
+      var stopAhead = index ? ftsIndex.prefetch(ahead, PER_TEXT) : function () {};
+
       function next(i) {
-        if (i >= works.length) return { results: results, works: works.length, stale: stale() };
-        var work = works[i];
-        if (results.length >= MAX_TOTAL || stale()) { done++; return next(i + 1); }
-        var ctxBase = { work: work, author: authorOf(work) };
-        var texts = textsOf(work).filter(function (t) { return !index || index.mayMatch(t.key, terms); });
+        if (i >= works.length) { stopAhead(); return { results: results, works: works.length, stale: stale() }; }
+        var work = works[i], author = authorOf(work);
+        if (enough()) { stopAhead(); done++; return next(i + 1); }
         var chain = Promise.resolve();
-        texts.forEach(function (text) {
-          var ctx = { work: work, author: ctxBase.author, textKey: text.key, trans: text.trans };
-          var cap = function () { return Math.min(PER_TEXT, MAX_TOTAL - results.length); };
-          var add = function (found) { for (var k = 0; k < found.length; k++) results.push(found[k]); };
-          var fromBook = function () {
-            return loadWithin(text.key, LOAD_WAIT_MS).then(function () {
-              if (stale() || !isLoaded(text.key) || results.length >= MAX_TOTAL) return;
-              add(engine.scanText(window.TEXTS[text.key].entries, terms, scanOpts, cap(), ctx));
-            });
-          };
-          chain = chain.then(function () {
-            if (stale()) return;
-            // A book already in memory is scanned as it is; otherwise its search file (text without
-            // pictures) stands in for it, and the book itself is loaded only when that file is missing.
-            var base = index && index.searchBase(text.key);
-            if (!base || (isLoaded(text.key) && !engine.hasSearchText(text.key))) return fromBook();
-            return withinTime(engine.loadSearchText(text.key, base, ahead(text.key)), LOAD_WAIT_MS).then(function (ready) {
-              if (stale() || results.length >= MAX_TOTAL) return;
-              var found = ready && engine.scanSearchText(terms, scanOpts, cap(), ctx);
-              if (found) add(found); else return fromBook();
-            });
-          });
+        plans[i].forEach(function (text) {
+          var ctx = { work: work, author: author, textKey: text.key, trans: text.trans };
+          chain = chain.then(function () { return scanOne(text, ctx); });
         });
         return chain.then(function () {
           done++;

@@ -131,18 +131,22 @@
     }
     var browse = [['text', 'Texts', textCount()], ['concept', 'Concepts', countOf('concept')], ['figure', 'People', countOf('figure')],
       ['deity', 'Gods & Myth', countOf('deity')], ['history', 'Places', countOf('history')], ['school', 'Schools', countOf('school')]];
-    html += '<div class="osec"><div class="ochips">' + browse.map(function (b) {
+    // Only what can lead somewhere: an encyclopedia kind with no entries, and the dice and featured
+    // cards without concepts, stay out until data for them arrives.
+    html += '<div class="osec"><div class="ochips">' + browse.filter(function (b) { return b[2] > 0; }).map(function (b) {
       return '<button type="button" class="ochip obrowse" data-browse="' + b[0] + '">' + b[1] + ' <span class="on">' + b[2] + '</span></button>';
     }).join('') + '</div></div>';
     var concepts = encyclopedia.filter(function (e) { return e.group === 'concept'; })
       .map(function (e) { return [Math.random(), e]; }).sort(function (a, b) { return a[0] - b[0]; }).slice(0, 4);
-    html += '<div class="osec"><div class="obegin"><span class="oeyebrow">A place to begin</span>' +
-      '<button type="button" class="odice" data-act="dice" title="Surprise me" aria-label="Surprise me">⚄</button></div>' +
-      (concepts.length ? '<div class="ocards">' + concepts.map(function (c) {
-        var e = c[1];
-        return '<button type="button" class="ocard" data-open="' + esc(e.id) + '"><b>' + esc(e.title) + '</b>' +
-          (e.era ? '<i>' + esc(e.era) + '</i>' : '') + '<span>' + esc(e.sub) + '</span></button>';
-      }).join('') + '</div>' : '') + '</div>';
+    if (concepts.length) {
+      html += '<div class="osec"><div class="obegin"><span class="oeyebrow">A place to begin</span>' +
+        '<button type="button" class="odice" data-act="dice" title="Surprise me" aria-label="Surprise me">⚄</button></div>' +
+        '<div class="ocards">' + concepts.map(function (c) {
+          var e = c[1];
+          return '<button type="button" class="ocard" data-open="' + esc(e.id) + '"><b>' + esc(e.title) + '</b>' +
+            (e.era ? '<i>' + esc(e.era) + '</i>' : '') + '<span>' + esc(e.sub) + '</span></button>';
+        }).join('') + '</div></div>';
+    }
     surface.innerHTML = html;
   }
 

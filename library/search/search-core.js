@@ -7,16 +7,32 @@
   var MARKS = /[\u0300-\u036f]/g;
   var WORD_CHAR = /[a-z0-9\u0370-\u03ff\u1f00-\u1fff]/;
   var TOKEN_SPLIT = /[^a-z0-9\u0370-\u03ff\u1f00-\u1fff]+/;
+  // Apostrophes and double quotes, straight or curly, search as one character each.
+  var APOSTROPHES = /[\u2018\u2019\u02bc]/g, QUOTES = /[\u201c\u201d]/g;
+  // The letters and digits of folded text that the word index is made of; anything else ends a word.
+  var WORD_RUN = /[0-9a-z\u00aa\u00b5\u00ba\u00df-\u00f6\u00f8-\u024f\u0370-\u03ff\u0400-\u052f\u1e00-\u1fff]+/g;
+  var ENTITY = /&(?:#(\d{1,7})|#x([0-9a-f]{1,6})|(amp|lt|gt|quot|apos|nbsp));/gi;
+  var NAMED = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
 
   function esc(value) {
     if (value == null) return '';
     return String(value).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
   }
 
+  function foldQuotes(text) {
+    return text.replace(APOSTROPHES, "'").replace(QUOTES, '"');
+  }
+
+  // For searches that match unfolded text with a pattern: each apostrophe or double quote of the
+  // pattern's source stands for any of its forms.
+  function quotePattern(source) {
+    return foldQuotes(source).replace(/'/g, "['\u2018\u2019\u02bc]").replace(/"/g, '["\u201c\u201d]');
+  }
+
   /* ---- omni: decompose, drop marks, then lower-case ---- */
 
   function omniFold(text) {
-    return String(text == null ? '' : text).normalize('NFD').replace(MARKS, '').toLowerCase();
+    return foldQuotes(String(text == null ? '' : text).normalize('NFD').replace(MARKS, '').toLowerCase());
   }
 
   function splitTokens(folded) {
@@ -78,7 +94,7 @@
   /* ---- full text: lower-case, decompose, then drop marks ---- */
 
   function ftsFold(text) {
-    return String(text).toLowerCase().normalize('NFD').replace(MARKS, '');
+    return foldQuotes(String(text).toLowerCase().normalize('NFD').replace(MARKS, ''));
   }
 
   // Folded text plus, for each folded character, the position of the source character it came from.
@@ -86,7 +102,7 @@
     var out = '', map = [];
     for (var i = 0; i < text.length;) {
       var cp = text.codePointAt(i), ch = String.fromCodePoint(cp);
-      var f = ch.toLowerCase().normalize('NFD').replace(MARKS, '');
+      var f = ftsFold(ch);
       for (var k = 0; k < f.length; k++) map.push(i);
       out += f;
       i += ch.length;
@@ -94,14 +110,30 @@
     return { folded: out, map: map };
   }
 
-  // Verse lines are joined by <br>; they must not run words together.
+  // The character references that book text uses, decoded in one pass (so "&amp;lt;" reads "&lt;");
+  // any other stays as written.
+  function decodeEntities(text) {
+    return text.replace(ENTITY, function (whole, dec, hex, name) {
+      if (name) return NAMED[name.toLowerCase()];
+      var cp = dec ? parseInt(dec, 10) : parseInt(hex, 16);
+      return cp > 0 && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff) ? String.fromCodePoint(cp) : whole;
+    });
+  }
+
+  // An entry's text as it reads: tags out, references decoded. Verse lines are joined by <br>;
+  // they must not run words together.
   function stripEntry(html) {
-    return String(html)
+    return decodeEntities(String(html)
       .replace(/<span\b[^>]*\bqx-steph\b[^>]*>[\s\S]*?<\/span>/gi, '')
       .replace(/<br\s*\/?>/gi, ' ')
-      .replace(/<[^>]*>/g, '')
+      .replace(/<[^>]*>/g, ''))
       .replace(/\s+/g, ' ')
       .trim();
+  }
+
+  // The words of folded text (runs of letters and digits), as the word index holds them.
+  function wordRuns(folded) {
+    return folded.match(WORD_RUN) || [];
   }
 
   var BETA = { a: 'α', b: 'β', g: 'γ', d: 'δ', e: 'ε', z: 'ζ', h: 'η', q: 'θ', i: 'ι', k: 'κ', l: 'λ', m: 'μ', n: 'ν',
@@ -196,18 +228,71 @@
     return at + (cp > 0xffff ? 2 : 1);
   }
 
-  // Context around the first hit: 70 characters before, 150 after, hits marked.
-  function snippet(stripped, fm, terms, wholeWords, firstHits) {
-    var anchor = Infinity;
-    firstHits.forEach(function (p) { if (p >= 0 && fm.map[p] < anchor) anchor = fm.map[p]; });
-    if (anchor === Infinity) anchor = 0;
-    var from = Math.max(0, anchor - 70), to = Math.min(stripped.length, anchor + 150);
-    var folded = [];
-    terms.forEach(function (term) { collectHits(fm.folded, term, wholeWords, folded); });
-    var ranges = folded.map(function (r) { return [fm.map[r[0]], sourceEnd(stripped, fm.map[r[1] - 1])]; });
+  // A wildcard's trailing (or leading) run may take in punctuation ("freedom,"); the word alone is the hit.
+  function trimToWord(folded, r) {
+    var a = r[0], b = r[1];
+    while (b > a && !isWordChar(folded[b - 1])) b--;
+    while (a < b && !isWordChar(folded[a])) a++;
+    return b > a ? [a, b] : r;
+  }
+
+  // Every hit of each term, in stripped-text positions.
+  function hitsByTerm(stripped, fm, terms, wholeWords) {
+    return terms.map(function (term) {
+      var folded = [];
+      collectHits(fm.folded, term, wholeWords, folded);
+      return folded.map(function (r) {
+        if (term.wild) r = trimToWord(fm.folded, r);
+        return [fm.map[r[0]], sourceEnd(stripped, fm.map[r[1] - 1])];
+      }).sort(function (x, y) { return x[0] - y[0]; });
+    });
+  }
+
+  var REACH = 150;
+
+  // Where the snippet opens: at the hit from which the most query words lie within reach, a phrase
+  // counting as all its words, so a cluster of the words (or the phrase) wins over a lone early word.
+  function focusAnchor(hits, terms) {
+    var best = 0, bestWeight = -1;
+    var starts = [];
+    hits.forEach(function (list) { list.forEach(function (r) { starts.push(r[0]); }); });
+    starts.sort(function (x, y) { return x - y; });
+    starts.forEach(function (at) {
+      var weight = 0;
+      hits.forEach(function (list, k) {
+        if (list.some(function (r) { return r[0] >= at && r[1] <= at + REACH; })) weight += terms[k].t.split(' ').length;
+      });
+      if (weight > bestWeight) { best = at; bestWeight = weight; }
+    });
+    return best;
+  }
+
+  // The snippet's window and marks, and the hit a reader should land on: the longest term's first
+  // occurrence from the anchor on. Short words of a longer query (of, the) are marked only where
+  // they belong to the cluster the window opens on, not at every appearance.
+  function focus(stripped, fm, terms, wholeWords) {
+    var hits = hitsByTerm(stripped, fm, terms, wholeWords);
+    var anchor = focusAnchor(hits, terms);
+    var from = Math.max(0, anchor - 70), to = Math.min(stripped.length, anchor + REACH);
+    var ranges = [];
+    hits.forEach(function (list, k) {
+      var short = terms.length > 1 && !terms[k].phrase && terms[k].t.replace(/\*/g, '').length < 4;
+      if (!short) { ranges.push.apply(ranges, list); return; }
+      var own = list.find(function (r) { return r[0] >= anchor && r[1] <= anchor + REACH; });
+      if (own) ranges.push(own);
+    });
     ranges.sort(function (a, b) { return a[0] - b[0]; });
+    var lead = 0;
+    terms.forEach(function (t, k) { if (t.t.length > terms[lead].t.length) lead = k; });
+    var hit = hits[lead].find(function (r) { return r[0] >= anchor; }) || hits[lead][0] || null;
+    return { from: from, to: to, ranges: ranges, hit: hit };
+  }
+
+  // Context around the focus: 70 characters before, 150 after, hits marked.
+  function snippet(stripped, fm, terms, wholeWords) {
+    var f = focus(stripped, fm, terms, wholeWords), from = f.from, to = f.to;
     var merged = [];
-    ranges.forEach(function (r) {
+    f.ranges.forEach(function (r) {
       var last = merged[merged.length - 1];
       if (last && r[0] <= last[1]) last[1] = Math.max(last[1], r[1]);
       else merged.push([r[0], r[1]]);
@@ -231,13 +316,18 @@
 
   function matchStripped(stripped, terms, wholeWords) {
     var fm = foldMap(stripped);
-    var hits = [];
     for (var i = 0; i < terms.length; i++) {
-      var at = findTerm(fm.folded, terms[i], wholeWords);
-      if (at === -1) return null;
-      hits.push(at);
+      if (findTerm(fm.folded, terms[i], wholeWords) === -1) return null;
     }
-    return snippet(stripped, fm, terms, wholeWords, hits);
+    return snippet(stripped, fm, terms, wholeWords);
+  }
+
+  // The words a reader should land on for a matching stripped text: {start, end} or null.
+  function landingHit(stripped, terms, wholeWords) {
+    if (!terms.length) return null;
+    var fm = foldMap(stripped);
+    var hit = focus(stripped, fm, terms, wholeWords).hit;
+    return hit ? { start: hit[0], end: hit[1] } : null;
   }
 
   root.__qxSearchCore = {
@@ -249,6 +339,10 @@
     omniScore: omniScore,
     markTitle: markTitle,
     ftsFold: ftsFold,
+    foldQuotes: foldQuotes,
+    quotePattern: quotePattern,
+    wordRuns: wordRuns,
+    decodeEntities: decodeEntities,
     foldMap: foldMap,
     stripEntry: stripEntry,
     parseQuery: parseQuery,
@@ -256,6 +350,7 @@
     snippet: snippet,
     matchCandidate: matchCandidate,
     matchStripped: matchStripped,
+    landingHit: landingHit,
     isWordChar: isWordChar
   };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -1,8 +1,17 @@
 // Guarded local storage: every read gives the caller's default on any failure, and a refused write is logged and
 // kept in memory for the rest of the page's life, so the rest of the client never sees a storage error.
+// A stored value that could not be read (the browser threw) or parsed (not JSON, or not of the form its owner keeps)
+// is never written over: the key is held for the rest of the page, its changes live in memory only, and the user
+// is told once that their saved data could not be read.
 (function () {
-  var memory = Object.create(null); // writes the browser refused, newest first in effect
+  var NOTICE = 'Some of your saved data could not be read. It is left as it was; ' +
+    'changes you make now last only until this page is closed.';
+  var memory = Object.create(null); // writes kept from storage, newest first in effect
   var warned = Object.create(null);
+  var held = Object.create(null); // keys whose stored value could not be read or parsed
+  var told = false;
+
+  function has(object, name) { return Object.prototype.hasOwnProperty.call(object, name); }
 
   function storage() {
     try {
@@ -18,32 +27,71 @@
     console.warn('[qx]', 'storage write refused for ' + key + '; kept in memory for this page', e);
   }
 
+  // The notice waits for the document, so a value read by a head module is still reported.
+  function tellOnce() {
+    if (told) return;
+    told = true;
+    var show = function () {
+      if (typeof window.__tolvar_toast === 'function') window.__tolvar_toast(NOTICE, true);
+    };
+    if (document.readyState === 'loading') {
+      document.addEventListener('DOMContentLoaded', function () { setTimeout(show, 0); });
+    } else {
+      show();
+    }
+  }
+
+  function hold(key, why) {
+    if (held[key]) return;
+    held[key] = true;
+    console.warn('[qx]', 'stored ' + key + ' could not be read; it is left as it is', why);
+    tellOnce();
+  }
+
   function get(key, def) {
-    if (Object.prototype.hasOwnProperty.call(memory, key)) {
+    if (has(memory, key)) {
       return memory[key] === null ? (def === undefined ? null : def) : memory[key];
     }
+    var s = storage();
+    if (!s) return def === undefined ? null : def;
     try {
-      var s = storage();
-      var value = s ? s.getItem(key) : null;
+      var value = s.getItem(key);
       return value === null ? (def === undefined ? null : def) : value;
     } catch (e) {
+      hold(key, e);
       return def === undefined ? null : def;
     }
   }
 
-  function getJSON(key, def) {
+  // The parsed value, or `def` when missing or null. A value that is not JSON, or that `accept(value)` refuses,
+  // also gives `def` and holds the key, so nothing built on that default can be written over it.
+  function getJSON(key, def, accept) {
     var text = get(key, null);
     if (text === null) return def;
+    var value;
     try {
-      var value = JSON.parse(text);
-      return value === null || value === undefined ? def : value;
+      value = JSON.parse(text);
     } catch (e) {
+      hold(key, 'not JSON');
       return def;
     }
+    if (value === null || value === undefined) return def;
+    if (accept && !accept(value)) {
+      hold(key, 'not of the stored form');
+      return def;
+    }
+    return value;
+  }
+
+  function keep(key, text, why) {
+    memory[key] = text;
+    if (!held[key]) warnOnce(key, why);
+    return false;
   }
 
   function set(key, value) {
     var text = typeof value === 'string' ? value : JSON.stringify(value);
+    if (held[key]) return keep(key, text);
     try {
       var s = storage();
       if (!s) throw new Error('local storage unavailable');
@@ -51,13 +99,12 @@
       delete memory[key];
       return true;
     } catch (e) {
-      memory[key] = text;
-      warnOnce(key, e);
-      return false;
+      return keep(key, text, e);
     }
   }
 
   function remove(key) {
+    if (held[key]) return keep(key, null);
     try {
       var s = storage();
       if (!s) throw new Error('local storage unavailable');
@@ -65,11 +112,61 @@
       delete memory[key];
       return true;
     } catch (e) {
-      memory[key] = null;
-      warnOnce(key, e);
-      return false;
+      return keep(key, null, e);
     }
   }
 
-  window.__qxStore = { get: get, getJSON: getJSON, set: set, remove: remove };
+  function isPlainObject(value) {
+    return !!value && typeof value === 'object' && !Array.isArray(value);
+  }
+
+  // A store that is one JSON object of records by name (the progress of every work, the bookmarks of every work).
+  // `view(stored record, name)` gives the record as callers see it, or undefined for a record that is wrong.
+  // getMap: the records that `view` takes, as it gives them; wrong records are left out of the result only.
+  function getMap(key, view) {
+    var stored = getJSON(key, {}, isPlainObject);
+    var map = {};
+    Object.keys(stored).forEach(function (name) {
+      var record = view(stored[name], name);
+      if (record !== undefined) map[name] = record;
+    });
+    return map;
+  }
+
+  // setMap: writes `map` whole, in the stored order, keeping every stored record that `view` finds wrong unless
+  // `map` now has a record of that name: a wrong record stays in storage until the user saves over that very name.
+  function setMap(key, map, view) {
+    var stored = getJSON(key, {}, isPlainObject);
+    var out = {};
+    Object.keys(stored).forEach(function (name) {
+      if (has(map, name)) out[name] = map[name];
+      else if (view(stored[name], name) === undefined) out[name] = stored[name];
+    });
+    Object.keys(map).forEach(function (name) {
+      if (!has(out, name)) out[name] = map[name];
+    });
+    return set(key, out);
+  }
+
+
+  // Every key that holds a value (beginning with `prefix`, when given): the browser's, in its order, then those
+  // kept only in memory.
+  function keys(prefix) {
+    var out = [];
+    try {
+      var s = storage();
+      for (var i = 0; s && i < s.length; i++) {
+        var k = s.key(i);
+        if (k !== null && memory[k] !== null) out.push(k);
+      }
+    } catch (e) {
+      // unreadable storage: only what memory holds is listed
+    }
+    Object.keys(memory).forEach(function (k) {
+      if (memory[k] !== null && out.indexOf(k) < 0) out.push(k);
+    });
+    return prefix ? out.filter(function (k) { return k.indexOf(prefix) === 0; }) : out;
+  }
+
+  window.__qxStore = { get: get, getJSON: getJSON, set: set, remove: remove, keys: keys, getMap: getMap, setMap: setMap };
 })();

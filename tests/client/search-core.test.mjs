@@ -3,10 +3,27 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import '../../library/search/search-core.js';
+import '../../library/search/fts-index.js';
 import '../../library/search/fts-engine.js';
+import { searchFiles } from '../../packer/search_index.mjs';
 
 const core = globalThis.__qxSearchCore;
 const engine = globalThis.__qxFtsEngine;
+const ftsIndex = globalThis.__qxFtsIndex;
+
+// The word index and chunks the packer would write for these texts, read back as the client reads them.
+function packedIndex(books) {
+  const made = searchFiles(books, core);
+  const index = ftsIndex.parse(made.index.buffer.slice(made.index.byteOffset, made.index.byteOffset + made.index.length));
+  const chunks = new Map(made.chunks.map(([name, json]) => [name, JSON.parse(json)]));
+  const chunkOf = (key) => (i) => {
+    const text = index.texts.get(key);
+    let c = text.chunks.length - 1;
+    while (text.chunks[c] > i) c--;
+    return Promise.resolve({ ...chunks.get(`${key}/${c}.json`), first: text.chunks[c] });
+  };
+  return { index, chunkOf };
+}
 
 function entry(title, hay) {
   return { title, hay: core.omniFold(hay ?? title) };
@@ -76,56 +93,122 @@ test('snippets keep 70 characters before and 150 after the first hit, hits merge
   const before = 'b'.repeat(100), after = 'c'.repeat(200);
   const html = before + ' <i>Liberty</i>liberty &amp; <b>x</b> ' + after;
   const snip = core.matchCandidate(html, core.parseQuery('liberty'), false);
-  assert.match(snip, /^…b{69} <mark>Libertyliberty<\/mark> &amp;amp; x c+…$/);
+  assert.match(snip, /^…b{69} <mark>Libertyliberty<\/mark> &amp; x c+…$/);
   assert.equal(snip.replace(/<\/?mark>|…/g, '').replace(/&amp;/g, '&').length, 220);
   assert.equal(core.matchCandidate('Caf\u00e9 au lait', core.parseQuery('cafe'), false), '<mark>Café</mark> au lait');
   assert.equal(core.matchCandidate('one<br>two', core.parseQuery('"one two"'), false), '<mark>one two</mark>');
   assert.equal(core.matchCandidate('<x>', core.parseQuery('zz'), false), null);
 });
 
-test('the fast scan, from entries or from a search file, returns what the entry-by-entry scan returns', () => {
-  const entries = [
-    { sp: 'HDR', t: 'CHAPTER Σ ONE' },
-    { sp: 'N', t: 'The pursuit of <i>Happiness</i>, and Liberty.', st: 'IV' },
-    { sp: 'N', t: 'Happiness without pursuit; e\u0301te\u0301 and caf\u00e9.' },
-    { sp: 'N', t: 'ΟΔΟΣ and ὁδός, a road; the carefree reward' },
-    { sp: 'N', t: 'line one<br>line two of war' },
-    { sp: 'N', t: '' },
-    ...Array.from({ length: 9 }, (_, i) => ({ sp: 'N', t: `war number ${i}`, st: '—' }))
+test('snippets open on the cluster of query words and mark the words as searched', () => {
+  const filler = (n) => 'x'.repeat(n);
+  const cluster = 'Freedom early. ' + filler(300) + ' the pursuit of happiness here ' + filler(300);
+  const cases = [
+    // [text, query, expected marks, expected text right after the opening ellipsis (or at the start)]
+    [cluster, 'pursuit happiness', ['pursuit', 'happiness'], filler(65) + ' the '],
+    [cluster, '"pursuit of happiness"', ['pursuit of happiness'], filler(65) + ' the '],
+    ['Of old, of course: ' + filler(200) + ' pursuit of happiness and of ' + filler(10), 'pursuit of happiness',
+      ['pursuit', 'of', 'happiness'], filler(69) + ' '],
+    ['The freedom, and freedom. Freeholders!', 'free*', ['freedom', 'freedom', 'Freeholders'], 'The '],
+    ['Liberty, liberty', 'liberty', ['Liberty', 'liberty'], '']
   ];
+  for (const [text, query, marks, opening] of cases) {
+    const snip = core.matchCandidate(text, core.parseQuery(query), false);
+    assert.deepEqual([...snip.matchAll(/<mark>(.*?)<\/mark>/g)].map((m) => m[1]), marks, query);
+    assert.ok(snip.replace(/^…/, '').startsWith(opening), `${query}: ${snip.slice(0, 90)}`);
+  }
+});
+
+test('the landing hit is the longest term where the snippet opens, wildcards without punctuation', () => {
+  const text = 'Liberty first. ' + 'x'.repeat(300) + ' liberty and union, then liberty.';
+  const cases = [
+    [text, 'liberty', 'Liberty', 0],
+    [text, 'union liberty', 'liberty', text.indexOf(' liberty and') + 1],
+    ['The freedom, of all', 'free*', 'freedom', 4],
+    ['Piñon nuts and piñon', 'pinon', 'Piñon', 0]
+  ];
+  for (const [stripped, query, words, start] of cases) {
+    const hit = core.landingHit(stripped, core.parseQuery(query), false);
+    assert.deepEqual([stripped.slice(hit.start, hit.end), hit.start], [words, start], query);
+  }
+  assert.equal(core.landingHit('anything', [], false), null);
+});
+
+test('character references are decoded once, and apostrophes and quotes fold to one form each', () => {
+  const cases = [
+    ['Prints &amp; manuscripts', 'Prints & manuscripts'],
+    ['&amp;lt;b&amp;gt; stays text', '&lt;b&gt; stays text'],
+    ['a&lt;b&gt;c &quot;q&quot; &#39;s &#x2019;t', 'a<b>c "q" \'s \u2019t'],
+    ['one&nbsp;two', 'one two'],
+    ['&c; and &bogus; and &#0; stay', '&c; and &bogus; and &#0; stay']
+  ];
+  for (const [html, want] of cases) assert.equal(core.stripEntry(html), want, html);
+  assert.equal(core.matchCandidate('Prints &amp; manuscripts', core.parseQuery('prints'), false), '<mark>Prints</mark> &amp; manuscripts');
+  const folds = [
+    ["don't", 'They don\u2019t know', true], ['don\u2019t', "They don't know", true], ['don\u02bct', 'I don\u2018t', true],
+    ['"we the people"', 'said \u201cwe the people\u201d', false], ['\u201cwe', 'said "we the people"', true]
+  ];
+  for (const [q, html, found] of folds) {
+    assert.equal(core.matchCandidate(html, core.parseQuery(q), false) !== null, true, `${q} in ${html}`);
+    if (found) assert.equal(core.omniFold(q), core.omniFold(q.replace(/[\u2018\u2019\u02bc]/g, "'").replace(/[\u201c\u201d]/g, '"')));
+  }
+});
+
+const SAMPLE = [
+  { sp: 'HDR', t: 'CHAPTER Σ ONE' },
+  { sp: 'N', t: 'The pursuit of <i>Happiness</i>, and Liberty.', st: 'IV' },
+  { sp: 'N', t: 'Happiness without pursuit; e\u0301te\u0301 and caf\u00e9.' },
+  { sp: 'N', t: 'ΟΔΟΣ and ὁδός, a road; the carefree reward' },
+  { sp: 'N', t: 'line one<br>line two of war' },
+  { sp: 'N', t: '' },
+  { sp: 'N', t: 'They don\u2019t say \u201cliberty\u201d; Prints &amp; manuscripts, x-ray' },
+  ...Array.from({ length: 9 }, (_, i) => ({ sp: 'N', t: `war number ${i} ${'filler '.repeat(i * 900)}`, st: '—' }))
+];
+const QUERIES = ['pursuit happiness', '"pursuit of happiness"', 'ete', 'cafe', 'free*', 'war', 'οδος', 'σ one',
+  '"one line"', 'odos', 'nothing here', 'liberty iv', "don't", '"liberty"', 'prints & manuscripts', 'x-ray',
+  'th*r', '-- war', 'f*r*r', 'the'];
+
+test('the fast scans, from entries, from the word index and from its chunks, return what the entry-by-entry scan returns', async () => {
   const ctx = { work: { key: 'sample-work', en: 'Sample', color: '#123456' }, author: 'A. Writer', textKey: 'sample-work', trans: '' };
-  const queries = ['pursuit happiness', '"pursuit of happiness"', 'ete', 'cafe', 'free*', 'war', 'οδος', 'σ one',
-    '"one line"', 'odos', 'nothing here', 'liberty iv'];
-  const st = {};
-  entries.forEach((e, i) => { if (e.st) st[i] = e.st; });
-  const searchFile = { v: 1, n: entries.length, st, text: entries.map((e) => core.stripEntry(e.t)).join('\n') };
-  assert.ok(engine.preparedSearchText('sample-work', searchFile));
-  assert.equal(engine.preparedSearchText('other', { ...searchFile, n: 3 }), null, 'a file whose entry count disagrees is refused');
-  for (const q of queries) {
+  const { index, chunkOf } = packedIndex([{ key: 'sample-work', entries: SAMPLE }]);
+  assert.ok(index.texts.get('sample-work').chunks.length > 3, 'the long entries fill several chunks');
+  for (const q of QUERIES) {
     for (const wholeWords of [false, true]) {
       const terms = core.parseQuery(q), opts = { lang: '', wholeWords };
-      const slow = engine.scanSlow(entries, terms, opts, 6, ctx);
-      assert.deepEqual(engine.scanText(entries, terms, opts, 6, ctx), slow, `${q} ww=${wholeWords}`);
-      assert.deepEqual(engine.scanSearchText(terms, opts, 6, ctx), slow, `${q} ww=${wholeWords}, from the search file`);
+      const slow = engine.scanSlow(SAMPLE, terms, opts, 6, ctx);
+      const cands = ftsIndex.candidates(index, terms).of('sample-work');
+      assert.deepEqual(engine.scanText(SAMPLE, terms, opts, 6, ctx), slow, `${q} ww=${wholeWords}`);
+      assert.deepEqual(engine.scanEntries(SAMPLE, cands, terms, opts, 6, ctx), slow, `${q} ww=${wholeWords}, index over entries`);
+      assert.deepEqual(await engine.scanChunks(chunkOf('sample-work'), cands, terms, opts, 6, ctx, () => false), slow,
+        `${q} ww=${wholeWords}, index over chunks`);
     }
   }
-  const war = engine.scanText(entries, core.parseQuery('war'), { lang: '', wholeWords: true }, 6, ctx);
+  const war = engine.scanText(SAMPLE, core.parseQuery('war'), { lang: '', wholeWords: true }, 6, ctx);
   assert.equal(war.length, 6);
   assert.deepEqual([war[0].ref, war[1].ref], [null, null]);
 });
 
-test('the prefilter rules a text out only when some term cannot occur in it', () => {
-  const grams = {};
-  const texts = ['has-liberty', 'no-liberty'];
-  const add = (text, i) => engine.gramsOf(core.ftsFold(text)).forEach((g) => { grams[g] = ((parseInt(grams[g] || '0', 16)) | (1 << i)).toString(16); });
-  add('the liberty bell', 0);
-  add('the freedom bell', 1);
-  const index = engine.makeIndex({ v: 1, texts, grams });
-  const cases = [
-    ['liberty', 'has-liberty', true], ['liberty', 'no-liberty', false], ['lib*ty', 'no-liberty', false],
-    ['"the freedom"', 'no-liberty', true], ['bell liberty', 'no-liberty', false], ['x*', 'no-liberty', true],
-    ['liberty', 'unindexed-work', true]
+test('the word index narrows candidates to entries holding every term, skipping words too common to help', () => {
+  const books = [
+    { key: 'a-work', entries: ['the liberty bell', 'the freedom bell', 'the bell', 'liberty and freedom', 'the'].map((t) => ({ sp: 'N', t })) },
+    { key: 'b-work', entries: Array.from({ length: 12 }, (_, i) => ({ sp: 'N', t: i === 5 ? 'the bells of liberty' : 'the end' })) }
   ];
-  for (const [q, key, want] of cases) assert.equal(index.mayMatch(key, core.parseQuery(q)), want, `${q} in ${key}`);
-  assert.equal(engine.makeIndex({ v: 2 }), null);
+  const { index } = packedIndex(books);
+  const cases = [
+    ['liberty', { 'a-work': [0, 3], 'b-work': [5] }],
+    ['bell liberty', { 'a-work': [0], 'b-work': [5] }],
+    ['lib*ty', { 'a-work': [0, 3], 'b-work': [5] }],
+    ['"liberty bell"', { 'a-work': [0], 'b-work': [5] }, 'a phrase needs its words, not their order'],
+    ['"the liberty"', { 'a-work': [0, 3], 'b-work': [5] }, 'within a phrase too, the is not read'],
+    ['the liberty', { 'a-work': [0, 3], 'b-work': [5] }, 'the matches nearly every entry and is not read'],
+    ['the', { 'a-work': [0, 1, 2, 4], 'b-work': [...Array(12).keys()] }],
+    ['x*', { 'a-work': [], 'b-work': [] }],
+    ['** --', { 'a-work': [0, 1, 2, 3, 4], 'b-work': [...Array(12).keys()] }, 'no letters: every entry']
+  ];
+  for (const [q, want, why] of cases) {
+    const c = ftsIndex.candidates(index, core.parseQuery(q));
+    assert.deepEqual({ 'a-work': c.of('a-work'), 'b-work': c.of('b-work') }, want, why || q);
+  }
+  assert.equal(ftsIndex.candidates(index, core.parseQuery('liberty')).of('unindexed-work'), null);
+  assert.equal(ftsIndex.parse(new ArrayBuffer(20)), null);
 });

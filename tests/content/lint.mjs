@@ -1,5 +1,6 @@
 // Content lint: reads every built book file and counts the defects an edited
-// edition must not have. Prints every count; exits non-zero on any defect.
+// edition must not have. Prints every count; exits non-zero on any defect beyond the
+// allowances of remaining.json.
 // Usage: node lint.mjs <build>/assets/app/books
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -16,12 +17,36 @@ const CHECKS = {
   doubleHyphens: (t) => count(t, /--/g),
   strayEmphasisMarks: (t) => count(t, /[*_]/g),
   midWordHyphenEnd: (t) => (/[A-Za-z]-$/.test(t.trim()) ? 1 : 0),
+  // Markup of the source or of a converter printed as text: "{footnote […]}", "{1}", "\<\<br\>".
+  braces: (t) => count(t, /[{}]/g),
+  footnoteMarkup: (t) => count(t, /\{\s*footnote/gi),
+  // A cross-reference whose page number was dropped: "(p. )", "(pp. , )", "See page .".
+  pageHusks: (t) => count(t, /\(\s*pp?\.\s*[,;\s\u2013-]*\)|\bsee (?:also )?(?:pp?\.|pages?)\s*(?=[.,;:)]|$)/gim),
+  // Quotes turned the wrong way: an opening quote for an elision or a year (‘tis, ‘55), a closing
+  // quote opening a quotation, an opening quote closing a word.
+  wrongQuotes: (t) => count(t, /\u2018(?:\d\d(?!\d)|(?:tis|twas|twere|twill|twould|pears|em|bout|gainst|neath|cause)\b)|(?:^|[\s(\u2014])\u201d(?=[A-Za-z])|[a-z]\u2018(?=[\s.,;:!?]|$)/gim),
+  // Old contractions set with a space ("’T is", "Haley ’s"), which modern editions close up.
+  spacedContractions: (t) => count(t, /\u2019[Tt] (?:is|was|were|will|would)\b|[A-Za-z] \u2019s\b/g),
+  // Table columns flattened into runs of em spaces.
+  emSpaceColumns: (t) => count(t, / \u2003/g),
+  // Printer's and converter's leftovers: broken bars, a copyright sign for an O, bracketed notes.
+  straySymbols: (t) => count(t, /\u00a6|\u00a9[a-z]|\[(?:Greek|Re):|\[[^\]]*\bD\.W\.\]/g),
 };
+const MONTH_DAY_END = /\b(?:January|February|March|April|May|June|July|August|September|October|November|December) \d{1,2}(?:st|nd|rd|th)?\.?$/;
+const VERSE_RUN = 4;
+const FIRST_DIVISION = /^(?:(?:Chapter|Letter|Book|Part|Section|Canto|Article|Amendment|Number|No\.)\s+)?(?:[IVXLC]+|\d+)\b/i;
 const SUPERSCRIPTS = "⁰¹²³⁴⁵⁶⁷⁸⁹";
 const SUP_RUN = new RegExp(`[${SUPERSCRIPTS}]+`, "g");
 
 function count(text, re) {
   return (text.match(re) || []).length;
+}
+
+// A line of verse set as a paragraph of its own: short, opening with a capital, one line.
+function isVerseLine(e, text) {
+  return e.sp !== "HDR" && !e.t.includes("<br>") && !e.t.includes("<img") && text.length > 0 &&
+    text.length < 60 && /^[\u2018\u201c(]?[A-Z]/.test(text) && !/[.!?:\u201d\u2019)]$/.test(text) &&
+    /\s/.test(text);
 }
 
 function plainText(html) {
@@ -41,7 +66,9 @@ export function readBook(text) {
 
 export function lintBook({ key, entries, footnotes }) {
   const defects = Object.fromEntries(Object.keys(CHECKS).map((k) => [k, 0]));
-  Object.assign(defects, { emptyEntries: 0, longHeaders: 0, tooFewHeaders: 0, unresolvedNoteRefs: 0, unreferencedNotes: 0, duplicateReferences: 0 });
+  Object.assign(defects, { emptyEntries: 0, longHeaders: 0, tooFewHeaders: 0, unresolvedNoteRefs: 0, unreferencedNotes: 0, duplicateReferences: 0,
+    placeholderCaptions: 0, capitalParagraphs: 0, bareNumberHeaders: 0, emptySections: 0, lostInitials: 0,
+    yearlessDates: 0, verseAsParagraphs: 0 });
   const labels = new Set();
   const stats = { entries: entries.length, headers: 0, references: 0, footnotes: footnotes.length, images: 0 };
   const referenced = new Set();
@@ -53,9 +80,31 @@ export function lintBook({ key, entries, footnotes }) {
     }
     return text;
   };
+  let previous = null;
+  let afterHeader = false;
+  let shortRun = 0;
   for (const e of entries) {
     const text = scan(e.t);
     const images = count(e.t, /<img\b/g);
+    defects.placeholderCaptions += count(e.t, /<img\b[^>]*\balt="(?:Illustration(?:,[^"]*)?)?"/g);
+    const bare = text.trim();
+    const letters = bare.replace(/[^\p{L}]/gu, "");
+    if (e.sp !== "HDR" && bare.length > 20 && letters.length > 10 && letters === letters.toUpperCase()) defects.capitalParagraphs++;
+    if (e.sp === "HDR") {
+      // A heading's year printed as a paragraph of its own, taken for a page number.
+      if (MONTH_DAY_END.test(bare)) defects.yearlessDates++;
+      if (/^(?:[IVXLC]+|\d+)\.?$/.test(bare)) defects.bareNumberHeaders++;
+      // A part's title may stand right above its first numbered chapter; any other header with
+      // no text under it is an empty section.
+      if (previous && previous.sp === "HDR" && !FIRST_DIVISION.test(bare)) defects.emptySections++;
+      afterHeader = true;
+    } else if (bare) {
+      if (afterHeader && /^[a-z]/.test(bare)) defects.lostInitials++;
+      afterHeader = false;
+    }
+    shortRun = isVerseLine(e, bare) ? shortRun + 1 : 0;
+    if (shortRun === VERSE_RUN) defects.verseAsParagraphs++;
+    previous = e;
     stats.images += images;
     if (!text.trim() && !images) defects.emptyEntries++;
     if (e.st) {
@@ -80,10 +129,19 @@ export function lintBook({ key, entries, footnotes }) {
   return { stats, defects };
 }
 
+// Cases the edition has not yet put right, per defect and work: the lint fails when a count
+// rises above its allowance, so the edition cannot slide back, and says when one can be lowered.
+const REMAINING = JSON.parse(readFileSync(new URL("./remaining.json", import.meta.url), "utf8"));
+
+function allowance(defect, key) {
+  return (REMAINING.works[defect] && REMAINING.works[defect][key]) || 0;
+}
+
 function main(dir) {
   const files = readdirSync(dir).filter((f) => f.endsWith(".js.gz")).sort();
   const totals = { works: 0, entries: 0, headers: 0, references: 0, footnotes: 0, images: 0, storedBytes: 0, bytes: 0 };
   const defectTotals = {};
+  let over = 0;
   for (const file of files) {
     const stored = readFileSync(join(dir, file));
     const text = gunzipSync(stored).toString("utf8");
@@ -93,14 +151,18 @@ function main(dir) {
     totals.storedBytes += stored.length;
     totals.bytes += Buffer.byteLength(text);
     for (const [k, v] of Object.entries(stats)) totals[k] += v;
-    const bad = Object.entries(defects).filter(([, v]) => v);
+    const bad = Object.entries(defects).filter(([k, v]) => v > allowance(k, book.key));
+    for (const [k, v] of Object.entries(defects)) {
+      if (v < allowance(k, book.key)) console.log(`${book.key}: ${k} ${v} is below its allowance ${allowance(k, book.key)}; lower it`);
+    }
+    over += bad.length;
     for (const [k, v] of Object.entries(defects)) defectTotals[k] = (defectTotals[k] || 0) + v;
     console.log(`${book.key.padEnd(36)} ${Object.entries(stats).map(([k, v]) => `${k} ${v}`).join(", ")}` +
       (bad.length ? `  DEFECTS: ${bad.map(([k, v]) => `${k} ${v}`).join(", ")}` : ""));
   }
   console.log("totals: " + Object.entries(totals).map(([k, v]) => `${k} ${v}`).join(", "));
   console.log("defects: " + Object.entries(defectTotals).map(([k, v]) => `${k} ${v}`).join(", "));
-  const failed = Object.values(defectTotals).some((v) => v) || files.length === 0;
+  const failed = over > 0 || files.length === 0;
   if (files.length === 0) console.log("no book files in " + dir);
   process.exit(failed ? 1 : 0);
 }

@@ -97,7 +97,7 @@ test('works by one author share one cover class and one rule', async () => {
   assert.deepEqual(result, { shared: true, distinct: true, pattern: true, sheets: 1, added: [true, true], image: true });
 });
 
-test('the name cover draws the initial and the first three words exactly', async () => {
+test('the name cover draws the initials large and the first three words under them', async () => {
   const page = await lib.open('/');
   const svgs = await page.evaluate(() => ['  Black Hawk ', 'the people of the longhouse', '&Odd <b> Name', ''].map((n) => {
     const uri = qxNameCover(n);
@@ -106,14 +106,25 @@ test('the name cover draws the initial and the first three words exactly', async
   const frame = '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="420" viewBox="0 0 300 420">' +
     '<rect width="300" height="420" fill="#3a342a"/>' +
     '<rect x="14" y="14" width="272" height="392" fill="none" stroke="#cdb87a" stroke-width="2" opacity="0.6"/>';
-  const initial = (c) => '<text x="150" y="208" text-anchor="middle" font-family="Georgia,serif" font-size="150"' +
+  const initials = (c, size) => `<text x="150" y="208" text-anchor="middle" font-family="Georgia,serif" font-size="${size}"` +
     ` fill="#e7d9ae" opacity="0.92">${c}</text>`;
   const word = (w, i) => `<text x="150" y="${276 + 30 * i}" text-anchor="middle" font-family="Georgia,serif"` +
     ` font-size="24" letter-spacing="4" fill="#e7d9ae">${w}</text>`;
-  assert.equal(svgs[0], frame + initial('B') + word('BLACK', 0) + word('HAWK', 1) + '</svg>');
-  assert.equal(svgs[1], frame + initial('T') + word('THE', 0) + word('PEOPLE', 1) + word('OF', 2) + '</svg>');
-  assert.equal(svgs[2], frame + initial('&amp;') + word('ODD', 0) + word('B', 1) + word('NAME', 2) + '</svg>');
+  assert.equal(svgs[0], frame + initials('BH', 128) + word('BLACK', 0) + word('HAWK', 1) + '</svg>');
+  assert.equal(svgs[1], frame + initials('T', 150) + word('THE', 0) + word('PEOPLE', 1) + word('OF', 2) + '</svg>');
+  assert.equal(svgs[2], frame + initials('ON', 128) + word('ODD', 0) + word('B', 1) + word('NAME', 2) + '</svg>');
   assert.equal(svgs[3], null);
+});
+
+test('name-cover initials: first name and surname, every name of a group, a people by its name', async () => {
+  const page = await lib.open('/');
+  const cases = [
+    ['Michael Wigglesworth', 'MW'], ['J. Hector St. John de Crèvecœur', 'JC'], ['W. E. B. Du Bois', 'WD'],
+    ['Charles A. Eastman (Ohiyesa)', 'CE'], ['Hamilton, Madison & Jay', 'HMJ'], ['The Iroquois', 'I'],
+    ['Zitkala-Ša', 'Z'], ['the people of the longhouse', 'T'],
+  ];
+  const got = await page.evaluate((names) => names.map((n) => qxNameInitials(n)), cases.map(([n]) => n));
+  assert.deepEqual(got, cases.map(([, i]) => i));
 });
 
 test('authors without a portrait get their name cover; the others their portrait', async () => {
@@ -129,6 +140,25 @@ test('authors without a portrait get their name cover; the others their portrait
     };
   });
   assert.deepEqual(result, { nameCovers: true, portraits: true, generic: true });
+});
+
+test('the detail sheet gives the edition line the title page gives, never "trans." before a recorder', async () => {
+  const page = await lib.open('/');
+  const result = await page.evaluate(() => {
+    const lines = {};
+    for (const key of ['myths-of-the-cherokee', 'the-federalist-papers', 'algonquin-legends-of-new-england']) {
+      const w = DIALOGUES.find((d) => d.key === key);
+      openDetail(w);
+      lines[key] = document.getElementById('detail-sub').textContent.endsWith(__qxEditionLine(TEXTS[key].translator)) &&
+        !/trans\. /i.test(document.getElementById('detail-sub').textContent);
+    }
+    return { lines, recorded: __qxEditionLine('Recorded by James Mooney (1900)'), english: __qxEditionLine('English text (1788)'),
+      translated: __qxEditionLine('Jane Doe (1900)') };
+  });
+  assert.deepEqual(result, {
+    lines: { 'myths-of-the-cherokee': true, 'the-federalist-papers': true, 'algonquin-legends-of-new-england': true },
+    recorded: 'Recorded by James Mooney (1900)', english: 'The original English (1788)', translated: 'Trans. Jane Doe (1900)'
+  });
 });
 
 test('work kinds complete text records and label the reference jump', async () => {
@@ -173,7 +203,8 @@ test('work kinds complete text records and label the reference jump', async () =
     own: { label: 'Paragraph', abbr: '', placeholder: 'e.g. 1', verb: 'Go' }, ownTranslator: '',
     unknown: ['scroll', false, 'Stephanus'],
     none: ['dialogue', false, ''],
-    labels: { placeholder: 'e.g. 1', verb: 'Go', tip: 'Jump to Paragraph', toggle: 'Jump to Paragraph' },
+    // no work with references is open, so the find toggle speaks of finding text
+    labels: { placeholder: 'e.g. 1', verb: 'Go', tip: 'Jump to Paragraph', toggle: 'Find in text' },
     markers: [false, true, false, false],
     speaker: 'SO',
     author: ['Frederick Douglass', '']

@@ -8,6 +8,15 @@ import { fileURLToPath } from 'node:url';
 import { after, afterEach, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
+// The library asks for files this tree does not carry and handles their absence: the Explain cards file
+// is requested on every route change and answers 404; the browser logs each miss as a console error.
+const EXPECTED_MISSES = ['/books/cx-about.js'];
+function isExpectedMiss(msg) {
+  if (!/^Failed to load resource: .*404/.test(msg.text())) return false;
+  const url = (msg.location() && msg.location().url) || '';
+  return EXPECTED_MISSES.some((path) => url.endsWith(path));
+}
+
 export const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const BASE_URL = 'http://127.0.0.1:18524';
 export const LAUNCHER = path.resolve(REPO, process.env.CF_LAUNCHER || 'build/calimere-fennick');
@@ -37,13 +46,13 @@ async function ping(timeoutMs = 800) {
 }
 
 // The launcher with a PATH that holds no browser opener, so it serves without opening anything.
-export async function startLauncher() {
+export async function startLauncher(launcher = LAUNCHER) {
   if (await ping()) {
     throw new Error(`something already answers ${BASE_URL}/qx-ping; run the tests through tests/e2e/run`);
   }
   const home = mkdtempSync(path.join(tmpdir(), 'cf-launcher-home-'));
   const emptyBin = mkdtempSync(path.join(tmpdir(), 'cf-empty-path-'));
-  const child = spawn(LAUNCHER, [], {
+  const child = spawn(launcher, [], {
     env: { HOME: home, PATH: emptyBin, LANG: 'C.UTF-8' },
     stdio: ['ignore', 'pipe', 'pipe']
   });
@@ -55,7 +64,7 @@ export async function startLauncher() {
   child.once('error', (e) => { spawnError = e; });
   const deadline = Date.now() + 15000;
   while (!(await ping(500))) {
-    if (spawnError) throw new Error(`cannot start ${LAUNCHER}: ${spawnError.message}`);
+    if (spawnError) throw new Error(`cannot start ${launcher}: ${spawnError.message}`);
     if (child.exitCode !== null) throw new Error(`launcher ended early (${child.exitCode}): ${output}`);
     if (Date.now() > deadline) {
       child.kill('SIGKILL');
@@ -108,12 +117,6 @@ function blockStorage() {
   });
 }
 
-// The Explain panel fetches its cards file ahead of use; this build carries none, so that request answers 404 by
-// design and the browser's "Failed to load resource" line for it is not an error of the page.
-function expectedMissing(msg) {
-  return /^Failed to load resource/.test(msg.text()) && /\/books\/cx-about\.js$/.test(msg.location().url || '');
-}
-
 const AXE_SOURCE = () => readFileSync(path.join(REPO, 'node_modules/axe-core/axe.min.js'), 'utf8');
 
 // Registers before/after hooks on the current test file and returns the helpers.
@@ -159,7 +162,7 @@ export function useLibrary() {
       const errors = [];
       errorsByPage.set(page, errors);
       page.on('console', (msg) => {
-        if (msg.type() === 'error' && !expectedMissing(msg)) errors.push(msg.text());
+        if (msg.type() === 'error' && !isExpectedMiss(msg)) errors.push(msg.text());
       });
       page.on('pageerror', (err) => errors.push(String(err && err.stack ? err.stack : err)));
       return page;

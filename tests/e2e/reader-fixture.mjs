@@ -66,3 +66,32 @@ export function entryOffset(page, idx) {
 }
 
 export const settle = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A work whose references sit on its headers only, as in the Federalist: "{#n} Paper n" and unlabelled paragraphs.
+export const HEADED = 'the-federalist-papers';
+export function headedEntries(papers = 6, paragraphs = 24) {
+  const e = [];
+  for (let p = 1; p <= papers; p++) {
+    e.push({ sp: 'HDR', t: `Paper ${p}`, st: String(p) });
+    for (let i = 0; i < paragraphs; i++) e.push({ sp: 'N', t: `Paper ${p}, paragraph ${i}. ` + filler(e.length) });
+  }
+  return e;
+}
+
+// The entry at the top of the reading area and how far its block's top stands above the area's top (px).
+export function placeOf(page) {
+  return page.evaluate(() => {
+    const col = document.getElementById('reader-content');
+    const top = col.getBoundingClientRect().top;
+    const el = [...col.querySelectorAll(':scope > [data-entry-idx]')].find((b) => b.getBoundingClientRect().bottom > top + 0.5);
+    return { ei: Number(el.dataset.entryIdx), eo: Math.round(top - el.getBoundingClientRect().top) };
+  });
+}
+
+// Scrolls entry `ei` to the top of the reading area with `eo` px of it above the edge.
+export function scrollToPlace(page, ei, eo) {
+  return page.evaluate(([i, o]) => {
+    const col = document.getElementById('reader-content');
+    col.scrollTop = __qxRelTop(col.querySelector(`[data-entry-idx="${i}"]`), col) + o;
+  }, [ei, eo]);
+}

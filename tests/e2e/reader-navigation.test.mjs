@@ -45,12 +45,13 @@ test('find bar: reference jump, find across italics, Enter cycling, section chip
   await page.evaluate(() => closeReader());
   await openWork(page, WORK);
   await page.click('#search-toggle-btn');
-  assert.equal(await page.getAttribute('#stephanus-input', 'placeholder'), 'e.g. 3.4');
+  // The example names a label of this work (its second; the prose kind's "3.4" is not one of them).
+  assert.equal(await page.getAttribute('#stephanus-input', 'placeholder'), 'e.g. XXI');
   assert.equal(await page.textContent('#search-action-btn'), 'Go');
   const msg = () => page.textContent('#st-result-msg');
 
   const jumps = [
-    ['', 'Enter a number like 110a', null],
+    ['', 'Enter a section like XXI', null],
     ['iv', '→ IV', AT.firstIV],
     ['xx', '→ XX', AT.xx], // the exact XX wins over the earlier XXI
     ['x', '→ XXI', AT.xxi],
@@ -111,4 +112,56 @@ test('find bar: reference jump, find across italics, Enter cycling, section chip
   assert.equal(await chip(), 'Book Three');
   await page.press('body', 'Escape');
   assert.deepEqual(lib.errors(page), []);
+});
+
+test('find wording: a work without references speaks of finding text; examples name real labels', async () => {
+  const page = await lib.newPage();
+  await serveBooks(page, { [OTHER]: { entries: plainEntries(30) } });
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  await openWork(page, OTHER);
+  assert.equal(await page.getAttribute('#search-toggle-btn', 'title'), 'Find in text');
+  await page.click('#search-toggle-btn');
+  assert.equal(await page.getAttribute('#stephanus-input', 'placeholder'), 'Find in text…');
+  await page.press('#stephanus-input', 'Enter');
+  assert.equal(await page.textContent('#st-result-msg'), 'Enter text to find');
+  // A jump asked for in a work without references finds the words instead.
+  await page.evaluate(() => { document.getElementById('stephanus-input').value = 'Paragraph 7 '; jumpToStephanus(); });
+  assert.equal(await page.textContent('#st-result-msg'), '1 of 1');
+  await page.evaluate(() => closeReader());
+
+  for (const key of ['united-states-constitution', 'the-federalist-papers', 'day-of-doom']) {
+    await openWork(page, key);
+    const example = await page.evaluate(() => {
+      const m = /^e\.g\. (.+)$/.exec(document.getElementById('stephanus-input').placeholder);
+      return m && m[1];
+    });
+    assert.ok(example, `${key}: an example`);
+    await page.evaluate((q) => { document.getElementById('stephanus-input').value = q; jumpToStephanus(); }, example);
+    assert.equal(await page.textContent('#st-result-msg'), '→ ' + example, `${key}: ${example} is found`);
+    await page.evaluate(() => closeReader());
+  }
+});
+
+test('the section being read is marked in the sections list', async () => {
+  const page = await lib.newPage();
+  await serveBooks(page, { [WORK]: { entries: fixtureEntries() } });
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  await openWork(page, WORK);
+  await page.evaluate((i) => {
+    const c = document.getElementById('reader-content');
+    c.scrollTop = __qxRelTop(c.querySelector(`[data-entry-idx="${i}"]`), c) + 10;
+  }, AT.header3);
+  await page.click('#search-toggle-btn');
+  await page.click('#mode-sections');
+  await page.click('.bc-trigger');
+  const look = await page.evaluate(() => [...document.querySelectorAll('.bc-option')].map((o) => ({
+    current: o.classList.contains('current'), selected: o.getAttribute('aria-selected'),
+    background: getComputedStyle(o).backgroundColor, shadow: getComputedStyle(o).boxShadow
+  })));
+  assert.deepEqual(look.map((o) => o.current), [false, false, true]);
+  assert.equal(look[2].selected, 'true');
+  assert.notEqual(look[2].background, look[0].background);
+  assert.notEqual(look[2].shadow, look[0].shadow);
 });

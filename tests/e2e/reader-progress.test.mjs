@@ -6,8 +6,10 @@ import { WORK, OTHER, AT, fixtureEntries, plainEntries, serveBooks, openWork } f
 
 const lib = useLibrary();
 
-async function readerPage() {
+// `positionOnly`: the document without the notebook's module that puts passage bookmarks in place of the command.
+async function readerPage({ positionOnly = false } = {}) {
   const page = await lib.newPage();
+  if (positionOnly) await lib.rewriteDocument(page, (html) => html.replace(/<script id="qx-nb-passages-js">[\s\S]*?<\/script>/, ''));
   await serveBooks(page, { [WORK]: { entries: fixtureEntries() }, [OTHER]: { entries: plainEntries() } });
   await page.goto('/');
   await lib.waitForBoot(page);
@@ -50,7 +52,7 @@ test('progress is recorded from 40 px on, then on every save; pct follows the sc
 });
 
 test('bookmarks toggle at a reference, and by offset 39 px and 40 px apart', async () => {
-  const page = await readerPage();
+  const page = await readerPage({ positionOnly: true });
   await openWork(page, WORK);
   const toast = () => page.locator('#bookmark-toast').textContent();
   const atEntry = (i) => page.evaluate((idx) => {

@@ -141,3 +141,42 @@ test('on a touch screen a swipe right closes the reader only past its threshold'
     await context.close();
   }
 });
+
+test('the bookmark button does nothing on the loading and error views', async () => {
+  const page = await lib.newPage();
+  let release;
+  const hold = new Promise((r) => { release = r; });
+  await serveBooks(page, { [WORK]: { status: 404, hold } });
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  await page.evaluate((k) => openReader(qxResolveDialogue(k)), WORK);
+  await page.waitForSelector('.book-loading');
+  await page.click('#bookmark-btn');
+  release();
+  await page.waitForSelector('.book-error');
+  await page.click('#bookmark-btn');
+  assert.deepEqual(await page.evaluate(() => getBookmarks()), {});
+  assert.equal(await page.textContent('#bookmark-toast'), '');
+});
+
+test('Retry replaces the history entry and keeps the address anchor', async () => {
+  const page = await lib.newPage();
+  const books = { [WORK]: { status: 404 } };
+  await serveBooks(page, books);
+  await page.goto(`/#/read/${WORK}/s12`);
+  await lib.waitForBoot(page);
+  await page.waitForSelector('.book-error');
+  const length = await page.evaluate(() => history.length);
+  // A Retry that fails again, then one that succeeds: neither adds a history entry.
+  await page.getByRole('button', { name: 'Retry' }).click();
+  await page.waitForSelector('.book-error');
+  books[WORK] = { entries: fixtureEntries() };
+  await page.getByRole('button', { name: 'Retry' }).click();
+  await page.waitForSelector('#reader-content [data-entry-idx]');
+  await page.waitForFunction((i) => {
+    const c = document.getElementById('reader-content');
+    return Math.abs(c.querySelector(`[data-entry-idx="${i}"]`).getBoundingClientRect().top - c.getBoundingClientRect().top) <= 4;
+  }, AT.twelve, { timeout: 5000 });
+  assert.equal(await page.evaluate(() => history.length), length);
+  assert.equal(await page.evaluate(() => location.hash), `#/read/${WORK}/s12`);
+});

@@ -53,15 +53,24 @@ test('the fast scan gives exactly the reference results over the whole collectio
     ['"we the people" union', { lang: 'en' }],
     ['liberty', { lang: 'grc' }],
     ['th*ght', { wholeWords: true }],
+    ["don't", {}],
+    ['"don’t know"', {}],
+    ['"prints & manuscripts"', {}],
+    ['the people', {}],
+    ['"of the" and', {}],
     ['xyzzyplugh', {}]
   ];
-  // First with nothing loaded: the works' search files stand in for the books, which stay unloaded.
+  // First with nothing loaded: the word index and its chunks of entry text stand in for the books, which stay unloaded.
   const fromSearchFiles = await p.evaluate(async (list) => {
     const out = [];
     for (const [q, o] of list) out.push(JSON.stringify((await __qxFtsRun.search(q, o)).results));
     return { out, booksLoaded: DIALOGUES.filter((w) => TEXTS[w.key].entries).length };
   }, cases);
   assert.equal(fromSearchFiles.booksLoaded, 0);
+  // Straight and curly apostrophes find the same passages; an escaped ampersand reads as one.
+  const [straight, curly, prints] = ["don't", '"don’t know"', '"prints & manuscripts"'].map((q) => JSON.parse(fromSearchFiles.out[cases.findIndex((c) => c[0] === q)]));
+  assert.ok(straight.length >= 6 && curly.length > 0, `${straight.length} and ${curly.length} results`);
+  assert.ok(prints.some((r) => /Prints &amp; manuscripts/i.test(r.snippet)), JSON.stringify(prints[0]));
   const loaded = await p.evaluate(async () => {
     for (const w of DIALOGUES) await loadBook(w.key);
     return DIALOGUES.filter((w) => TEXTS[w.key].entries && TEXTS[w.key].entries.length).length;
@@ -71,7 +80,8 @@ test('the fast scan gives exactly the reference results over the whole collectio
     const out = await p.evaluate(async ([q, o, early]) => {
       const ref = JSON.stringify(__qxReferenceSearch(q, o));
       const fromBooks = JSON.stringify((await __qxFtsRun.search(q, { ...o, index: false })).results);
-      return { n: JSON.parse(ref).length, same: early === ref, sameUnindexed: fromBooks === ref };
+      const overLoaded = JSON.stringify((await __qxFtsRun.search(q, o)).results);
+      return { n: JSON.parse(ref).length, same: early === ref && overLoaded === ref, sameUnindexed: fromBooks === ref };
     }, [query, opts, fromSearchFiles.out[i]]);
     assert.ok(out.same && out.sameUnindexed, `${query} ${JSON.stringify(opts)}: ${JSON.stringify(out)}`);
     if (query !== 'xyzzyplugh' && opts.lang !== 'grc') assert.ok(out.n > 0, `${query} finds something`);
@@ -142,4 +152,22 @@ test('opening a result lands on its words in the reader', { timeout: 300000 }, a
     active: document.body.classList.contains('qx-fts2-active')
   }));
   assert.deepEqual(landed, { key: chosen, mark: 'independence', bar: 'flex', mode: 'text', active: false });
+});
+
+test('find in text takes straight and curly apostrophes and quotes alike', { timeout: 120000 }, async () => {
+  const p = await lib.open('/#/read/blackfeet-indian-stories');
+  await p.waitForSelector('#reader-content .narrative-text');
+  await p.click('#search-toggle-btn');
+  await p.click('#mode-text');
+  const found = [];
+  for (const query of ["don't", 'don\u2019t', 'don\u02bct']) {
+    await p.fill('#stephanus-input', query);
+    await p.press('#stephanus-input', 'Enter');
+    found.push([await p.textContent('#st-result-msg'), await p.locator('mark.text-match').count()]);
+  }
+  assert.match(found[0][0], /^1 of \d+$/);
+  assert.ok(found[0][1] >= 3, JSON.stringify(found));
+  assert.deepEqual(found[1], found[0]);
+  assert.deepEqual(found[2], found[0]);
+  await p.context().close();
 });

@@ -124,8 +124,34 @@ test('the dialog looks right when idle', async () => {
   const page = await lib.open('/');
   await page.evaluate(() => localStorage.setItem('qx_omni_recent', JSON.stringify(['liberty', 'Walden'])));
   await openOmni(page);
-  assert.deepEqual(await page.$$eval('#qx-omni-surface .obrowse', (c) => c.map((x) => x.textContent)),
-    ['Texts 53', 'Concepts 0', 'People 0', 'Gods & Myth 0', 'Places 0', 'Schools 0']);
-  assert.ok(await page.$('#qx-omni-surface [data-act="dice"]'));
+  // Without encyclopedia data only what can act is shown: no empty kinds, no dice, no "A place to begin".
+  assert.deepEqual(await page.$$eval('#qx-omni-surface .obrowse', (c) => c.map((x) => x.textContent)), ['Texts 53']);
+  assert.equal(await page.$('#qx-omni-surface [data-act="dice"]'), null);
+  assert.doesNotMatch(await page.textContent('#qx-omni-surface'), /A place to begin/);
   await lib.screenshots(page, 'search-omni-idle');
+
+  // The placeholder names what the library holds and fits the field at 400 px.
+  await page.setViewportSize({ width: 400, height: 860 });
+  const field = await page.$eval('#qx-omni-q', (el) => {
+    const style = getComputedStyle(el, '::placeholder');
+    const ctx = document.createElement('canvas').getContext('2d');
+    ctx.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+    const room = el.clientWidth - parseFloat(getComputedStyle(el).paddingLeft) - parseFloat(getComputedStyle(el).paddingRight);
+    return { text: el.placeholder, fits: ctx.measureText(el.placeholder).width <= room };
+  });
+  assert.doesNotMatch(field.text, /Greek|ideas/);
+  assert.ok(field.fits, JSON.stringify(field));
+
+  // Data switches the encyclopedia parts on.
+  await page.evaluate(() => __qxOmni.addEncyclopedia([{ id: 'liberty', kind: 'concept', title: 'Liberty', era: '', teaser: 'Freedom', tags: [] }]));
+  await page.fill('#qx-omni-q', 'x');
+  await page.fill('#qx-omni-q', '');
+  assert.deepEqual(await page.$$eval('#qx-omni-surface .obrowse', (c) => c.map((x) => x.textContent)), ['Texts 53', 'Concepts 1']);
+  assert.ok(await page.$('#qx-omni-surface [data-act="dice"]'));
+});
+
+test('the full-text panel offers no Greek filter where no Greek text exists', async () => {
+  const page = await lib.open('/');
+  await page.evaluate(() => qxOpenDeepSearch(''));
+  assert.deepEqual(await page.$$eval('#qx-fts2-opts [data-opt="lang"]', (c) => c.map((x) => x.textContent)), ['All', 'English']);
 });

@@ -4,7 +4,8 @@
 globalThis.__qxReferenceSearch = function (query, opts) {
   opts = opts || {};
   const MARKS = /[\u0300-\u036f]/g;
-  const fold = (s) => s.toLowerCase().normalize('NFD').replace(MARKS, '');
+  // Apostrophes ' ’ ‘ ʼ search as one character, double quotes " “ ” as another.
+  const fold = (s) => s.toLowerCase().normalize('NFD').replace(MARKS, '').replace(/[\u2018\u2019\u02bc]/g, "'").replace(/[\u201c\u201d]/g, '"');
   const esc = (s) => String(s ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
   const isWord = (c) => !!c && /[a-z0-9\u0370-\u03ff\u1f00-\u1fff]/.test(c);
   const beta = { a: 'α', b: 'β', g: 'γ', d: 'δ', e: 'ε', z: 'ζ', h: 'η', q: 'θ', i: 'ι', k: 'κ', l: 'λ', m: 'μ', n: 'ν',
@@ -55,9 +56,18 @@ globalThis.__qxReferenceSearch = function (query, opts) {
     return second ? second[0] : -1;
   }
 
+  // Text as the reader shows it: tags removed, then each character reference decoded once.
+  const named = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
+  function decode(text) {
+    return text.replace(/&(#\d+|#x[0-9a-f]+|[a-z]+);/gi, (whole, name) => {
+      if (name[0] !== '#') return named[name.toLowerCase()] ?? whole;
+      const cp = name[1] === 'x' || name[1] === 'X' ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10);
+      return cp > 0 && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff) ? String.fromCodePoint(cp) : whole;
+    });
+  }
   function strip(html) {
-    return html.replace(/<span\b[^>]*\bqx-steph\b[^>]*>[\s\S]*?<\/span>/gi, '').replace(/<br\s*\/?>/gi, ' ')
-      .replace(/<[^>]*>/g, '').replace(/\s+/g, ' ').trim();
+    return decode(html.replace(/<span\b[^>]*\bqx-steph\b[^>]*>[\s\S]*?<\/span>/gi, '').replace(/<br\s*\/?>/gi, ' ')
+      .replace(/<[^>]*>/g, '')).replace(/\s+/g, ' ').trim();
   }
   function foldWithMap(s) {
     let folded = '';
@@ -71,20 +81,42 @@ globalThis.__qxReferenceSearch = function (query, opts) {
     }
     return { folded, map };
   }
-  function snippet(stripped, fm, firsts) {
-    const anchor = Math.min(...firsts.map((p) => fm.map[p]));
-    const from = Math.max(0, anchor - 70), to = Math.min(stripped.length, anchor + 150);
-    const ranges = [];
-    for (const term of terms) {
+  // The window opens at the hit from which the most query words (a phrase counting as all its words) lie
+  // within 150 characters, the earliest such hit on a tie; a wildcard's hit drops punctuation at its ends;
+  // in a query of several terms, a non-phrase term under 4 letters is marked only at its first hit in reach.
+  function snippet(stripped, fm) {
+    const hits = terms.map((term) => {
       const forms = [[term.t, term.wild ? term.rx : null]];
       if (term.alt) forms.push([term.alt, term.wild ? term.altRx : null]);
+      const list = [];
       for (const [form, rx] of forms) {
-        for (const [a, b] of occurrences(fm.folded, term, form, rx, Infinity, 60)) {
+        for (let [a, b] of occurrences(fm.folded, term, form, rx, Infinity, 60)) {
+          if (term.wild) {
+            const word = /[a-z0-9\u0370-\u03ff\u1f00-\u1fff](?:.*[a-z0-9\u0370-\u03ff\u1f00-\u1fff])?/s.exec(fm.folded.slice(a, b));
+            if (word) [a, b] = [a + word.index, a + word.index + word[0].length];
+          }
           const last = fm.map[b - 1];
-          ranges.push([fm.map[a], last + String.fromCodePoint(stripped.codePointAt(last)).length]);
+          list.push([fm.map[a], last + String.fromCodePoint(stripped.codePointAt(last)).length]);
         }
       }
+      return list.sort((x, y) => x[0] - y[0]);
+    });
+    let anchor = 0, bestWeight = -1;
+    for (const at of hits.flat().map((r) => r[0]).sort((x, y) => x - y)) {
+      let weight = 0;
+      hits.forEach((list, k) => { if (list.some(([a, b]) => a >= at && b <= at + 150)) weight += terms[k].t.split(' ').length; });
+      if (weight > bestWeight) { anchor = at; bestWeight = weight; }
     }
+    const from = Math.max(0, anchor - 70), to = Math.min(stripped.length, anchor + 150);
+    const ranges = [];
+    hits.forEach((list, k) => {
+      const short = terms.length > 1 && !terms[k].phrase && terms[k].t.replace(/\*/g, '').length < 4;
+      if (!short) ranges.push(...list);
+      else {
+        const own = list.find(([a, b]) => a >= anchor && b <= anchor + 150);
+        if (own) ranges.push(own);
+      }
+    });
     ranges.sort((x, y) => x[0] - y[0]);
     const merged = [];
     for (const r of ranges) {
@@ -125,7 +157,7 @@ globalThis.__qxReferenceSearch = function (query, opts) {
     for (const key of keys) {
       const entries = (TEXTS[key] && TEXTS[key].entries) || [];
       let inText = 0;
-      for (const e of entries) {
+      for (const [index, e] of entries.entries()) {
         if (inText === 6 || results.length >= 400) break;
         const cands = [];
         if (typeof e.t === 'string' && e.t) cands.push([e.t, key.endsWith('-e') ? 'grc' : '']);
@@ -137,7 +169,7 @@ globalThis.__qxReferenceSearch = function (query, opts) {
           if (firsts.includes(-1)) continue;
           results.push({ key: w.key, transKey: key, lang, trans: key === w.key ? '' : (TEXTS[key].translator || 'variant'),
             title: w.en, author: author(w), color: w.color || '#a87800', ref: e.st != null && e.st !== '' && e.st !== '—' ? e.st : null,
-            isTitle: false, snippet: snippet(stripped, fm, firsts) });
+            isTitle: false, snippet: snippet(stripped, fm), entry: index });
           inText++;
           break;
         }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_tree.h"
 
 namespace {
@@ -27,6 +29,17 @@ constexpr std::string_view kHtml = "text/html; charset=utf-8";
 constexpr std::string_view kJs = "text/javascript; charset=utf-8";
 constexpr std::string_view kText = "text/plain; charset=utf-8";
 const std::string kNotFound = "404 page not found\n";
+
+// The body as it goes out on the wire.
+std::string body_of(const Response &response) {
+  std::string body;
+  EXPECT_TRUE(response.write_body([&](std::string_view piece) {
+    body.append(piece);
+    return true;
+  }));
+  EXPECT_EQ(body.size(), response.content_length());
+  return body;
+}
 
 struct Case {
   std::string_view method;
@@ -89,7 +102,7 @@ TEST(AssetHandler, AnswersEveryRequestFromTheServedRoot) {
                  std::string(c.accept_encoding) + "]");
     const Response r = handler(c.method, c.target, c.accept_encoding);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.body(), c.body);
+    EXPECT_EQ(body_of(r), c.body);
     EXPECT_EQ(r.header("Content-Type"), c.content_type);
     EXPECT_EQ(r.header("Cache-Control"), c.cache_control);
     EXPECT_EQ(r.header("Content-Encoding"), c.content_encoding);
@@ -107,11 +120,36 @@ TEST(AssetHandler, HeadGetsTheHeadersOfGetWithoutBody) {
   LastActivity last_activity{0};
   const AssetHandler handler(kTree.tree().subtree("app"), "Calimere Fennick",
                              last_activity);
-  const Response get = handler("GET", "/", "gzip");
-  const Response head = handler("HEAD", "/", "gzip");
-  EXPECT_EQ(head.headers, get.headers);
-  EXPECT_EQ(head.body(), get.body()); // the length still goes out
-  EXPECT_FALSE(head.send_body);
+  for (std::string_view encoding : {"gzip", ""}) {
+    SCOPED_TRACE(encoding);
+    const Response get = handler("GET", "/", encoding);
+    const Response head = handler("HEAD", "/", encoding);
+    EXPECT_EQ(head.headers, get.headers);
+    // The length still goes out.
+    EXPECT_EQ(head.content_length(), get.content_length());
+    EXPECT_FALSE(head.send_body);
+  }
+}
+
+TEST(AssetHandler, InflatesLargeFilesPieceByPiece) {
+  std::string big;
+  for (int i = 0; big.size() < 3'000'000; ++i)
+    big += "line " + std::to_string(i) + " of a long work\n";
+  const TestTree tree({{"app/big.js.gz", gzip(big)}});
+  LastActivity last_activity{0};
+  const AssetHandler handler(tree.tree().subtree("app"), "Calimere Fennick",
+                             last_activity);
+  const Response r = handler("GET", "/big.js", "");
+  EXPECT_EQ(r.content_length(), big.size());
+  std::string body;
+  std::size_t largest = 0;
+  r.write_body([&](std::string_view piece) {
+    largest = std::max(largest, piece.size());
+    body.append(piece);
+    return true;
+  });
+  EXPECT_TRUE(body == big);
+  EXPECT_LE(largest, 64u * 1024);
 }
 
 TEST(AssetHandler, EveryRequestStampsTheActivityTime) {

@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   const Response response = handler("GET", target, accept_encoding);
   check(response.status == 200 || response.status == 404 ||
         response.status == 400);
-  check(response.body().find(kSecret) == std::string_view::npos);
-  check(gunzip(response.body()).find(kSecret) == std::string::npos);
+  check(response.body_bytes.find(kSecret) == std::string_view::npos);
+  check(gunzip(response.body_bytes).find(kSecret) == std::string::npos);
 
   gunzip(input);
   sniff_content_type(input);

@@ -52,7 +52,20 @@ TEST(Gunzip, ReturnsTheInputOnAnyError) {
   };
   for (const auto &[input, output] : cases) {
     EXPECT_TRUE(gunzip(input) == output) << input.size() << " bytes in";
+    const auto size = gunzip_size(input);
+    EXPECT_EQ(size.has_value(), input == first + second) << input.size();
+    if (size)
+      EXPECT_EQ(*size, output.size());
   }
+}
+
+TEST(Gunzip, StopsWhenTheSinkStops) {
+  const std::string stored = gzip(std::string(1'000'000, 'z'));
+  std::size_t pieces = 0;
+  EXPECT_FALSE(gunzip_each(stored, [&](std::string_view) {
+    return ++pieces < 3;
+  }));
+  EXPECT_EQ(pieces, 3u);
 }
 
 TEST(ContentType, FollowsTheRequestedNamesExtension) {

@@ -1,9 +1,13 @@
 """Bad input and load against the built launcher: idle keep-alive
-connections, malformed requests, huge headers and a dripping client must never
-keep other requests from being answered. The limits below only catch a
+connections, malformed requests, huge headers, a dripping client and a
+thousand hostile connections must never keep other requests from being
+answered, nor take memory without bound. The time limits below only catch a
 server that stalls; speed is measured in bench/server."""
 
+import os
 import resource
+import socket
+import statistics
 import sys
 import threading
 import time
@@ -11,6 +15,7 @@ import time
 import harness
 
 STALL = 5.0  # seconds; far beyond any normal answer on loopback
+MEMORY_BOUND_MB = 100  # resident memory under a thousand hostile connections
 failures = []
 
 
@@ -104,6 +109,71 @@ def dripping_client():
     expect(answers == [b"Calimere Fennick"], "the dripping client is answered in the end")
 
 
+def rss_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+HOSTILE = {
+    # Announces a large body and sends a little of it.
+    "slow body": (400, b"POST / HTTP/1.1\r\nHost: x\r\n"
+                       b"Content-Length: 100000000\r\n\r\n" + b"b" * 100),
+    # A header that is never finished, larger than a connection's own room.
+    "endless header": (300, b"GET / HTTP/1.1\r\nHost: x\r\nX-Slow: " + b"s" * 40_000),
+    # Asks twice for the document without gzip and never reads an answer.
+    "never reads": (300, b"GET / HTTP/1.1\r\nHost: x\r\n\r\n" * 2),
+}
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def settle(pid, limit=60.0):
+    """Waits until the server has done what the connections asked of it (it
+    uses under 5 % of a core over half a second), for at most `limit` s."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        before = cpu_seconds(pid)
+        time.sleep(0.5)
+        if cpu_seconds(pid) - before < 0.025:
+            return
+
+
+def hostile_connections(pid):
+    """Prints the resident memory and fresh ping times with a thousand
+    hostile connections open, and checks the memory bound."""
+    held = []
+    try:
+        for kind, (count, raw) in HOSTILE.items():
+            for _ in range(count):
+                s = socket.socket()
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                s.connect(("127.0.0.1", harness.PORT))
+                s.sendall(raw)
+                held.append(s)
+        settle(pid)
+        pings = []
+        for _ in range(20):
+            started = time.monotonic()
+            result = fresh_ping()
+            pings.append((time.monotonic() - started) * 1000 if result == "ok" else float("inf"))
+        rss = rss_mb(pid)
+        print(f"     {len(held)} hostile connections: resident memory {rss:.1f} MB, "
+              f"fresh /qx-ping median {statistics.median(pings):.1f} ms, "
+              f"slowest {max(pings):.1f} ms")
+        expect(all(p != float("inf") for p in pings), "fresh pings answered among hostile connections")
+        expect(rss < MEMORY_BOUND_MB, f"resident memory under {MEMORY_BOUND_MB} MB ({rss:.1f} MB)")
+    finally:
+        for s in held:
+            s.close()
+
+
 def main():
     harness.enter_private_network()
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
@@ -116,6 +186,7 @@ def main():
         malformed_requests()
         huge_headers()
         dripping_client()
+        hostile_connections(server.pid)
         expect(fresh_ping() == "ok", "still serving with all of that going on")
         for c in idle:
             c.close()

@@ -49,6 +49,13 @@ TEST(Document, InlinesEveryIncludeOfTheSkeleton) {
             expected);
 }
 
+TEST(Document, TheWebManifestIsCompactedWithItsIconInline) {
+  EXPECT_EQ(embedded_json_file(fixtures / "library/shell/manifest.json", roots),
+            "{\"name\":\"Fixture Library\",\"start_url\":\"/\",\"icons\":[{\"src\":\"" +
+                data_uri("image/svg+xml", "library/shell/icon.svg") +
+                "\",\"sizes\":\"any\"},{\"src\":\"https://example.org/i.png\"}]}");
+}
+
 struct BadSkeleton {
   const char *what;
   std::string html;

@@ -5,9 +5,10 @@ Keys, titles, authors, forms, kinds and the library's order come from the
 corpus tables (collection.tsv, sections.tsv); the blurbs, edition lines and
 colours are ours and live below. Edition lines are written for the reader's
 title page, which turns a leading "<Language> text" into "The original
-<Language>" and prefixes anything else with "Trans.": works written in English
-say so, and recorded or interpreted collections name their recorder and
-interpreter, which the title page shows after "Trans.".
+<Language>", shows a line that says who made the edition ("Recorded by …",
+"Retold by …", "Edited by …") as written, and prefixes anything else with
+"Trans.": works written in English say so, collections name what their maker
+did, and the one interpreted work (Black Hawk's) names its interpreter.
 
 Usage: tools/catalogue/catalogue.py <corpus dir> <content dir>
 """
@@ -34,31 +35,31 @@ PALETTE = {
 # key -> (edition line, short edition label, blurb)
 WORKS = {
     "myths-of-the-cherokee": (
-        "James Mooney (1900)", "Mooney",
+        "Recorded by James Mooney (1900)", "Mooney",
         "James Mooney spent years among the Eastern Band of Cherokee in North Carolina, "
         "writing down what their storytellers and medicine men remembered: how the world was "
         "made, how fire came to the people, the councils of the animals, and the wars and "
         "wanderings of the nation before removal."),
     "algonquin-legends-of-new-england": (
-        "Charles G. Leland (1884)", "Leland",
+        "Collected by Charles G. Leland (1884)", "Leland",
         "Tales of the Micmac, Passamaquoddy and Penobscot, gathered by Charles Leland in Maine "
         "and the Maritimes. Their hero is Glooskap, who shapes the land, binds the Wind-Bird "
         "and outwits sorcerers and giants, the heart of a cycle of myth still told when "
         "Leland listened in the 1880s."),
     "stories-the-iroquois-tell": (
-        "Mabel Powers (1917)", "Powers",
+        "Retold by Mabel Powers (1917)", "Powers",
         "Mabel Powers, given a name by the Seneca, set down the stories she heard from Iroquois "
         "elders as they told them to children: why the partridge drums, how good and evil came "
         "to be, how Old Man Winter was driven back. The chiefs of the Six Nations wrote its "
         "foreword."),
     "ojibwe-indian-fairy-book": (
-        "Henry Rowe Schoolcraft; compiled by Cornelius Mathews (1856)", "Schoolcraft",
+        "Recorded by Henry Rowe Schoolcraft; compiled by Cornelius Mathews (1856)", "Schoolcraft",
         "Ojibwe and Great Lakes legends first written down by Henry Rowe Schoolcraft, much of "
         "it through his Ojibwe wife, Jane Johnston, and retold here: Manabozho the trickster, "
         "the Red Swan, Osseo, son of the Evening Star, and Wunzh, who brought the people "
         "corn."),
     "lenape-and-their-legends": (
-        "Daniel G. Brinton (1885)", "Brinton",
+        "Edited by Daniel G. Brinton (1885)", "Brinton",
         "Daniel Brinton's study of the Lenape, or Delaware, the people who met William Penn: "
         "their towns, beliefs, language and history, with the Walam Olum, a migration chronicle "
         "he printed in full and translated, though most scholars now judge it a forgery."),
@@ -83,17 +84,17 @@ WORKS = {
         "contact with white society: a silent, personal worship of the Great Mystery, with "
         "nothing of creed or church about it, written by a man at home in both worlds."),
     "myths-and-legends-of-the-sioux": (
-        "Marie L. McLaughlin (1916)", "McLaughlin",
+        "Recorded by Marie L. McLaughlin (1916)", "McLaughlin",
         "Marie McLaughlin, of Dakota and Scottish descent, lived for decades at Standing Rock "
         "and wrote down these stories from the old people there: Unktomi the spider, the rabbit "
         "and the elk, the origin of the peace pipe and the legend of Standing Rock itself."),
     "blackfeet-indian-stories": (
-        "George Bird Grinnell (1913)", "Grinnell",
+        "Retold by George Bird Grinnell (1913)", "Grinnell",
         "George Bird Grinnell, naturalist and friend of the Blackfeet, retold their stories for "
         "young readers: Old Man, who made the world and blunders through it, Kut-o-yis the "
         "Blood Boy, the first medicine lodge, and the gift of the buffalo stone."),
     "zuni-folk-tales": (
-        "Frank Hamilton Cushing (1901)", "Cushing",
+        "Recorded by Frank Hamilton Cushing (1901)", "Cushing",
         "Frank Cushing lived at Zuñi Pueblo from 1879, learned the language and was made a "
         "member of the Bow priesthood. These tales, published after his death, keep the voices "
         "of the storytellers who spoke to him, Waíhusiwa chief among them."),
@@ -353,9 +354,10 @@ def main():
     books = []
     for row in rows:
         translator, short, blurb = (typographic(v) for v in WORKS[row["key"]])
-        meta = {"key": row["key"], "en": row["title"], "color": colours[row["key"]],
+        title = typographic(row["title"])
+        meta = {"key": row["key"], "en": title, "color": colours[row["key"]],
                 "author": row["author"], "form": row["form"], "kind": row["kind"], "blurb": blurb}
-        text = {"title": row["title"], "translator": translator, "lang": "eng", "short": short}
+        text = {"title": title, "translator": translator, "lang": "eng", "short": short}
         text.update(TEXT_EXTRAS.get(row["key"], {}))
         books.append({"meta": meta, "text": text})
     manifest = {"type": "tolvar-manifest", "version": 1, "books": books}

@@ -37,6 +37,17 @@ CROPS = {
     "thomas-jefferson.jpg": (362, 330, 440),
     "ulysses-s-grant.jpg": (342, 195, 330),
     "cotton-mather.png": (215, 140, 270),
+    # Already cut to 300 x 420 in the corpus, the face in the upper half: taken whole.
+    "the-wabanaki.jpg": (145, 130, 300),
+    "the-sioux.jpg": (150, 140, 300),
+    "black-hawk.jpg": (140, 120, 300),
+    "thomas-paine.jpg": (150, 140, 300),
+    "lewis-and-clark.jpg": (165, 150, 300),
+    "frederick-douglass.jpg": (130, 190, 300),
+    "w-e-b-du-bois.jpg": (145, 170, 300),
+    "ralph-waldo-emerson.jpg": (150, 190, 300),
+    "jacob-a-riis.jpg": (150, 170, 300),
+    "jane-addams.jpg": (160, 170, 300),
 }
 
 

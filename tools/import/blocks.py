@@ -32,6 +32,7 @@ class Image:
     src: str            # path of the source image file
     alt: str = ""
     name: str = ""      # file name in content/images/<key>/, set by the image step
+    listed: bool = False  # captioned from the book's list of illustrations
 
 
 @dataclass

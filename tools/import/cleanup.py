@@ -3,7 +3,7 @@ that are too long to be headings, and the typography pass."""
 import re
 
 import typography
-from blocks import BR, Heading, Image, Para, plain, tidy_inline
+from blocks import BR, NOTE_OFF, NOTE_ON, Heading, Image, Para, plain, tidy_inline
 
 RESIDUE = re.compile(
     r"gutenberg|^\s*(e-?text |html version |ebook )?(produced|prepared|transcribed|scanned|proofread)\b.{0,40}\bby\b|"
@@ -12,9 +12,24 @@ RESIDUE = re.compile(
 BRACKET_TAG = re.compile(r"\[\s*(Illustration|Ill\.|Pg\.?|Page|p\.|Footnote|Sidenote|Blank Page)[^\]]*\]", re.I)
 
 
+# A cross-reference to a page of the printed book, whose number (a link to that page)
+# is gone: the whole phrase goes with it. "(p. )", "(see pages and )", "See page .",
+# "(figure 2, page )".
+_PAGE_WORD = r"(?:pp?\.|pages?)(?:\s|,|;|and\b|to\b|\u2013|-)*"
+PAGE_HUSKS = [
+    (re.compile(r"\s*\((?:see |cf\. )?(?:also )?" + _PAGE_WORD + r"\)"), ""),
+    (re.compile(r"(?<=[.!?\u201d]) (?:See|Cf\.) (?:also )?" + _PAGE_WORD + r"\.(?= |$)"), ""),
+    (re.compile(r"^(?:See|Cf\.) (?:also )?" + _PAGE_WORD + r"\.\s*"), ""),
+    (re.compile(r"[,;]\s*(?:see )?(?:also )?" + _PAGE_WORD + r"(?=[.;)])"), ""),
+    (re.compile(r"\b(See|Cf\.) (?:also )?" + _PAGE_WORD + r"(?<=,)\s*also\b"), r"\1 also"),
+]
+
+
 def clean_text(text):
     text = BRACKET_TAG.sub("", text)
     text = re.sub(r"\[\s*\]", "", text)  # an emptied footnote or page tag
+    for rx, rep in PAGE_HUSKS:
+        text = rx.sub(rep, text)
     return tidy_inline(text)
 
 
@@ -32,6 +47,62 @@ def rejoin_prose(text):
     for l in lines[1:]:
         out += l if re.search(r"[a-z]-$", out) else " " + l
     return out
+
+
+# A note set inline by the transcriber: "{footnote [1. Hannibal, Missouri]}"; a long one
+# runs over several paragraphs before its "]}".
+NOTE_OPEN = re.compile(r"\s*\{\s*footnote\s*\[\s*(?:\d+\.\s*)?")
+NOTE_CLOSE = re.compile(r"\]\s*\}")
+# Fractions the transcriber spelt out in braces.
+FRACTIONS = {"{half}": "\u00bd", "{quarter}": "\u00bc", "{three-quarters}": "\u00be"}
+
+
+def inline_notes(work):
+    """Notes the transcriber set inline in braces become real footnotes at the
+    place they stand."""
+    out, note, host = [], None, None
+    for b in work.blocks:
+        if isinstance(b, (Para, Heading)):
+            for word, sign in FRACTIONS.items():
+                b.text = b.text.replace(word, sign)
+        if note is not None:
+            if isinstance(b, Image):
+                out.append(b)
+                continue
+            end = NOTE_CLOSE.search(b.text)
+            if not end:
+                note.append(b.text)
+                continue
+            note.append(b.text[:end.start()])
+            work.notes[host] = BR.join(note)
+            rest = b.text[end.end():].strip()
+            if rest:
+                out[-1].text += " " + rest if isinstance(out[-1], (Para, Heading)) else ""
+            note = None
+            continue
+        if isinstance(b, (Para, Heading)):
+            b.text = _notes_within(work, b.text)
+            m = NOTE_OPEN.search(b.text)
+            if m:
+                host = "inline-%d" % (len(work.notes) + 1)
+                note = [b.text[m.end():]]
+                b.text = b.text[:m.start()] + NOTE_ON + host + NOTE_OFF
+                if not plain(b.text).strip() and out and isinstance(out[-1], Para):
+                    out[-1].text += b.text  # the note opens a paragraph of its own
+                    continue
+        out.append(b)
+    work.blocks = out
+
+
+def _notes_within(work, text):
+    while True:
+        m = NOTE_OPEN.search(text)
+        end = NOTE_CLOSE.search(text, m.end()) if m else None
+        if not end:
+            return text
+        nid = "inline-%d" % (len(work.notes) + 1)
+        work.notes[nid] = text[m.end():end.start()].strip()
+        text = text[:m.start()] + NOTE_ON + nid + NOTE_OFF + text[end.end():]
 
 
 def is_residue(b):
@@ -55,6 +126,8 @@ def general(work, quirks):
             alt = re.sub(r"\s*\(\d+K\)\s*$", "", b.alt.strip())
             if FILE_ALT.match(b.alt) or re.search(r"(?i)\.(jpe?g|png|gif)$", alt):
                 alt = ""
+            if _shouting(alt):
+                alt = title_case(alt)  # a caption set in capitals, as lists of illustrations print them
             b.alt = alt or (quirks.get("default_alt") or "Illustration") + (", " + last_heading if last_heading else "")
         if isinstance(b, (Para, Heading)):
             b.text = clean_text(b.text)
@@ -64,6 +137,10 @@ def general(work, quirks):
                 continue
             if isinstance(b, Para) and re.fullmatch(r"\s*\[?(enlarge|full size|larger image)\]?\.?\s*", plain(b.text), re.I):
                 continue  # the link to a larger copy of the picture
+            if isinstance(b, Para) and re.fullmatch(r"\s*1[5-9]\d\d\s*", plain(b.text)) and out and not isinstance(out[-1], Image) \
+                    and re.search(r",\s*$", plain(out[-1].text)):
+                out[-1].text = out[-1].text.rstrip() + " " + plain(b.text).strip()
+                continue  # the year of a heading or dateline, set on a line of its own
             if re.fullmatch(r"\s*[\[(]?\s*(p\.|page|pg\.?)?\s*[0-9ivxlc]+\s*[\])]?\s*", plain(b.text), re.I) and isinstance(b, Para):
                 continue  # a stray page number
             if isinstance(b, Heading) and len(plain(b.text)) > 200:
@@ -99,10 +176,24 @@ def opening_caps(text):
     return m.group(1) + " ".join(out) + text[m.end():]
 
 
+def capital_paragraph(text):
+    """A paragraph set wholly in capitals (a chapter's synopsis, an address, an inscription,
+    a subhead) was a typographic style of the page; in the reader it shouts. It is set in
+    title case, which keeps the capitals of its names."""
+    bare = plain(text).strip()
+    letters = [c for c in bare if c.isalpha()]
+    if len(bare) <= 20 or len(letters) <= 10 or any(c.islower() for c in letters):
+        return text
+    lines = (title_case(line) for line in text.split(BR))
+    return BR.join(re.sub(r"(?<=\d)(St|Nd|Rd|Th)\b", lambda m: m.group(1).lower(), line) for line in lines)
+
+
 def typeset(work, quirks):
     for b in work.blocks:
         if isinstance(b, Para) and not quirks.get("keep_caps"):
             b.text = opening_caps(b.text)
+        if isinstance(b, Para):
+            b.text = capital_paragraph(b.text)
         if isinstance(b, (Para, Heading)):
             b.text = typography.fix(b.text, quirks)
         elif isinstance(b, Image):
@@ -206,6 +297,13 @@ def _shouting(text):
     return len(letters) > 3 and sum(1 for c in letters if c.isupper()) >= 0.6 * len(letters)
 
 
+def _contents_line(t):
+    """An entry of a copied contents list: a page number or dot leaders at its end, a chapter
+    label at its start, or a line in capitals."""
+    return len(t) < 300 and bool(re.search(r"(\.{3,}|\d+|\b[ivxlc]+)\.?\s*$", t, re.I) or CHAPTER_LABEL.match(t.split(" ")[0] + " ")
+                                   and re.match(r"(?i)(chapter|letter|part|book)\b", t) or _shouting(t))
+
+
 def headings(work, quirks):
     out = []
     blocks = work.blocks
@@ -214,7 +312,14 @@ def headings(work, quirks):
         b = blocks[i]
         if isinstance(b, Heading):
             t = plain(b.text).strip()
-            if re.fullmatch(r"(?i)(foot|end)?notes?:?|footnotes?\.?:?|contents\.?|table of contents\.?|list of illustrations\.?|illustrations\.?", t) and not quirks.get("keep_notes_heading"):
+            if re.fullmatch(r"(?i)(the )?contents\.?|table of contents\.?|(list of )?(maps and )?illustrations\.?", t):
+                # A copied table of contents or list of plates: the heading and its list, up to the
+                # next heading; the reader builds its own contents.
+                i += 1
+                while i < len(blocks) and isinstance(blocks[i], Para) and _contents_line(plain(blocks[i].text)):
+                    i += 1  # its entries, up to a picture, verse or prose
+                continue
+            if re.fullmatch(r"(?i)(foot|end)?notes?:?|footnotes?\.?:?", t) and not quirks.get("keep_notes_heading"):
                 i += 1
                 continue
             nxt = blocks[i + 1] if i + 1 < len(blocks) else None

@@ -7,6 +7,7 @@ import dom
 from blocks import BR, ITAL_OFF, ITAL_ON, NOTE_OFF, NOTE_ON, Heading, Image, Para, Work, plain, tidy_inline
 
 HEADINGS = {"h1": 1, "h2": 2, "h3": 3, "h4": 4, "h5": 5, "h6": 6}
+VERSE_CLASSES = {"poem", "poem2", "poetry", "poemcenter"}
 BLOCK = {"p", "div", "blockquote", "li", "dd", "dt", "center", "section", "article", "header",
          "footer", "figure", "figcaption", "address", "ul", "ol", "dl", "body", "html", "caption",
          "tbody", "thead", "tfoot", "form", "main", "nav", "aside", "hr"}
@@ -45,6 +46,9 @@ class Reader:
         self.verse_lines = set(quirks.get("verse_line_classes", ()))
         self.carry = ""
         self.in_stanza = False
+        self.verse_block = False
+        self.caption = ""
+        self.listed_captions = {}
 
     # --- footnotes -------------------------------------------------------
     def find_notes(self, root):
@@ -149,7 +153,8 @@ class Reader:
         if n.tag in SKIP_TAGS or cls & self.skip_classes:
             return True
         style = n.attrs.get("style", "").replace(" ", "").lower()
-        return "display:none" in style
+        # A hidden initial stands in the text for the picture of a drop cap: it is the word's first letter.
+        return "display:none" in style and not re.fullmatch(r"['\u2018\u2019]?[A-Za-z]{1,2}", n.text().strip())
 
     def walk(self, n):
         for c in n.children:
@@ -189,6 +194,8 @@ class Reader:
         if t == "br":
             self.buf.append(BR)
             return
+        if t == "a" and n.ident() in self.listed_captions:
+            self.caption = self.listed_captions[n.ident()]  # for the picture that follows this anchor
         if t == "a" and id(n) in self.refs:
             self.buf.append(NOTE_ON + self.refs[id(n)] + NOTE_OFF)
             return
@@ -216,6 +223,17 @@ class Reader:
             self.walk(n)
             self.buf.append(BR)
             return
+        if self.verse_block and t in BLOCK:
+            self.walk(n)  # a line of the stanza
+            self.buf.append(BR)
+            return
+        if self.is_stanza(n):
+            self.flush()
+            self.verse_block = True
+            self.walk(n)
+            self.verse_block = False
+            self.flush()
+            return
         if self.in_stanza and (t in BLOCK or t in HEADINGS or t in ("p", "table")) and n.tag != "span":
             self.in_stanza = False
             self.flush()
@@ -238,6 +256,33 @@ class Reader:
                 self.buf.append(ITAL_OFF)
             return
         self.walk(n)
+
+    def is_stanza(self, n):
+        """A stanza, or a poem not divided into stanzas: one element per line, which
+        read as one block with its lines kept. Works that mark their verse lines by
+        class (verse_line_classes) gather them their own way."""
+        if self.verse_lines or n.tag != "div":
+            return False
+        cls = n.classes()
+        if "stanza" in cls:
+            return True
+        return bool(cls & VERSE_CLASSES) and not any("stanza" in x.classes() for x in n.iter() if x is not n)
+
+    def find_listed_captions(self, root):
+        """The book's list of illustrations links each caption to an anchor set just
+        before its picture: the caption is the picture's, where the picture has none."""
+        self.listed_captions = {}
+        in_list = False
+        for a in root.iter():
+            if a.tag in HEADINGS:
+                in_list = bool(re.search(r"(?i)illustrations|\bmaps\b|\bplates\b", a.text()))
+                continue
+            href = a.attrs.get("href", "")
+            if not in_list or a.tag != "a" or not href.startswith("#") or id(a) in self.refs:
+                continue
+            text = re.sub(r"\s+", " ", a.text()).strip().rstrip(".,;")
+            if len(text) >= 4:
+                self.listed_captions.setdefault(href[1:], text)
 
     def is_contents(self, n):
         """A block that is mostly links to places in the book: a table of
@@ -313,7 +358,19 @@ class Reader:
             return
         self.flush()
         alt = re.sub(r"\s+", " ", alt).strip()
-        self.blocks.append(Image(path, alt))
+        if re.fullmatch(r"(?i)full size|enlarge|larger image", alt) and any(
+                isinstance(b, Image) and b.src == path for b in self.blocks):
+            return  # the link to the full-size copy of a picture already shown
+        if self.blocks and isinstance(self.blocks[-1], Image) and self.blocks[-1].src == path:
+            return
+        untitled = not alt or re.search(r"(?i)\.(jpe?g|png|gif)\b", alt)
+        if self.caption and untitled:
+            alt = self.caption
+        elif untitled and self.blocks and isinstance(self.blocks[-1], Image) and self.blocks[-1].listed:
+            alt = self.blocks[-1].alt + " (continued)"  # the next page of a listed plate
+        listed = bool(self.caption and untitled)
+        self.caption = ""
+        self.blocks.append(Image(path, alt, listed=listed or alt.endswith(" (continued)")))
 
     # --- tables ----------------------------------------------------------
     def table(self, n):
@@ -344,7 +401,7 @@ class Reader:
                     self.buf = saved
             cells = [c for c in cells if plain(c).strip()]
             if cells:
-                lines.append(" \u2003".join(cells))
+                lines.append(" \u00b7 ".join(cells))  # one row a line, its cells apart
         if lines:
             self.buf.append(BR.join(lines))
         self.flush()
@@ -366,6 +423,7 @@ def read(key, html, folder, quirks):
     root = dom.parse(html)
     r = Reader(key, folder, quirks)
     r.find_notes(root)
+    r.find_listed_captions(root)
     r.walk(root)
     r.flush()
     return Work(key, r.blocks, r.notes)

@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cleanup
 import html_reader
 import images
+import letters
 import quirks as quirk_table
 import text_reader
 import writer
@@ -132,10 +133,13 @@ def import_work(row):
         text = q["prepare"](text)
     work = html_reader.read(key, text, folder, q) if is_html else text_reader.read(key, text, q)
     apply_quirks(work, q)
+    cleanup.inline_notes(work)
     cleanup.general(work, q)
     cleanup.asterisk_notes(work, q)
     cleanup.headings(work, q)
     cleanup.typeset(work, q)
+    if q.get("letters"):
+        letters.join_parts(work)
     if q.get("after"):
         q["after"](work)
     n_img, img_bytes = do_images(work, q)

@@ -24,7 +24,7 @@ AMBIGUOUS = {"round", "cause", "most", "long", "low", "member", "deed", "cross",
              "sides", "less", "way", "ere", "is", "at", "e", "o", "er", "ave", "ad", "ow", "im", "ye"}
 
 BLANK = "\ue000"
-OPENERS = set(" \t\n\x03([{\u2014\u2013\u201c\u2018-/")
+OPENERS = set(" \t\n\x03([{\u2014\u2013\u201c\u2018-/\u2003")  # an em space is white space
 
 
 def _visible(s, i, step):
@@ -111,10 +111,26 @@ def ellipses(s):
     return s
 
 
+# The source's own curly quotes, set the wrong way round by its typesetter or converter.
+WRONG_WAY = [
+    (re.compile("\u2018(?=\\d\\d(?!\\d))"), "\u2019"),  # a year: ’55
+    (re.compile("\u2018(?=(?:tis|twas|twere|twill|twould|pears|em|bout|gainst|neath|cause)\\b)", re.I), "\u2019"),
+    (re.compile("(?<=[a-z])\u2018(?=[\\s.,;:!?]|$)"), "\u2019"),  # closing a word: boys’
+    (re.compile("(?:(?<=^)|(?<=[\\s(\u2014\x01]))\u201d(?=[A-Za-z])"), "\u201c"),  # opening a quotation: “Come
+]
+# Old contractions printed with a space, closed up as modern editions set them.
+SPACED = [
+    (re.compile("(\u2019[Tt]) (is|was|were|will|would)\\b"), "\\1\\2"),
+    (re.compile("(?<=[A-Za-z]) \u2019s\\b"), "\u2019s"),
+]
+
+
 def fix(s, quirks=None):
     s = dashes(s)
     s = ellipses(s)
     s = quotes(s)
+    for rx, rep in WRONG_WAY + SPACED:
+        s = rx.sub(rep, s)
     # Quote marks typed as accents or primes in a few sources.
     s = s.replace("\u00b4", "\u2019") if quirks and quirks.get("acute_is_apostrophe") else s
     return s

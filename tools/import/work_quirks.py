@@ -27,8 +27,10 @@ quirk("myths-of-the-cherokee",
       drop=[r"^\[?Back\]?$"])
 
 quirk("algonquin-legends-of-new-england",
-      start=r"^PREFACE\.?$", cut=[(r"^CONTENTS$", r"^GLOOSKAP, THE DIVINITY\.$")],
-      drop=[r"^\[?Frontispiece"])
+      # The contents and the list of illustrations run from CONTENTS to the second INTRODUCTION
+      # (the first is the contents' own entry); the half-title after the introduction goes too.
+      start=r"^PREFACE\.?$", cut=[(r"^CONTENTS$", r"^INTRODUCTION$"), (r"^INTRODUCTION$", r"^INTRODUCTION$")],
+      drop=[r"^\[?Frontispiece", r"^THE ALGONQUIN LEGENDS OF NEW ENGLAND\.$"])
 
 quirk("stories-the-iroquois-tell",
       start=r"^ACKNOWLEDGMENT$", drop_images=[r"img002[a-c]", r"tailpiece", r"img003"])
@@ -68,8 +70,9 @@ quirk("autobiography-of-black-hawk",
 
 quirk("history-of-plymouth-plantation",
       start=r"^INTRODUCTION\.$", end=r"^INDEX\.$", skip_classes=["sidenote"],
-      # Bracketed numbers in the text are the manuscript's page numbers.
-      html_subs=[(r"\[(\d{1,3})\]", "")])
+      # Bracketed numbers in the text are the manuscript's page numbers; the transcriber's
+      # "[Greek: …]" stands for the Greek word Bradford printed.
+      html_subs=[(r"\[(\d{1,3})\]", ""), (r"\[Greek: arsenokoitai\]", "\u1f00\u03c1\u03c3\u03b5\u03bd\u03bf\u03ba\u03bf\u1fd6\u03c4\u03b1\u03b9")])
 
 quirk("day-of-doom",
       start=r"^MEMOIR OF THE AUTHOR$", verse_line_classes=["verse"], skip_classes=["sidenote"],
@@ -203,12 +206,26 @@ quirk("the-federalist-papers", hook=_federalist_notes,
       # Where each paper first appeared: a dateline, not a division.
       demote=[r"(For|From) (the|McLEAN|MCLEAN).*"])
 
+FRANKLIN_SCHEDULE = (
+    "<p><i>The Morning.</i> <i>Question.</i> What good shall I do this day?<br>"
+    "5\u20137. Rise, wash, and address <i>Powerfull Goodness!</i> Contrive day's business, and take the "
+    "resolution of the day: prosecute the present study, and breakfast.<br>"
+    "8\u201311. Work.<br>"
+    "<i>Noon.</i> 12\u20131. Read, or overlook my accounts, and dine.<br>"
+    "2\u20135. Work.<br>"
+    "<i>Evening.</i> <i>Question.</i> What good have I done to-day?<br>"
+    "6\u20139. Put things in their places. Supper. Music or diversion, or conversation. Examination of the day.<br>"
+    "<i>Night.</i> 10\u20134. Sleep.</p>")
+
 quirk("autobiography-of-franklin",
       start=r"^INTRODUCTION$", end=r"^BIBLIOGRAPHY$",
       drop=[r"^(AUTOBIOGRAPHY|OF|BENJAMIN FRANKLIN)$"],
       drop_images=[r"img00[12]\.", r"illus-003"],
       # The drop cap I is a word of its own.
-      html_subs=[(r'<img src="images/block-i\.jpg"[^>]*>BEGAN', "I BEGAN")])
+      html_subs=[(r'<img src="images/block-i\.jpg"[^>]*>BEGAN', "I BEGAN"),
+                 # The scheme of the day is drawn as six tables of braces and hour cells: its hours and
+                 # tasks read as one block, a line for each part of the day.
+                 (r'<table class="inline" summary="schedule">(?:(?!<p\b).)*</table>', FRANKLIN_SCHEDULE)])
 
 quirk("adams-familiar-letters",
       start=r"^PREFACE\.$", end=r"^INDEX\.$",
@@ -227,22 +244,39 @@ def _inaugurals(work):
 
 quirk("inaugural-addresses",
       start=r"^George Washington First Inaugural", drop=[r"^END$", r"^\d\d?:\d\d [AP]\.M\."],
+      # The 2013 address keeps the White House press release's letterhead, which is no part of it.
+      cut=[(r"^The White House$", r"^THE PRESIDENT:")],
       # The salutations are set as subheadings in the source.
       demote=[r"(My )?([Ff]ellow[- ]?)?([Cc]itizens|[Cc]ountrymen).*"], hook=_inaugurals)
 
-quirk("jefferson-memoir-and-letters-1", capitalise_headings=True,
-      start=r"^PREFACE\.$", refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"})
+quirk("jefferson-memoir-and-letters-1", capitalise_headings=True, letters=True,
+      start=r"^PREFACE\.$", refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"},
+      # The note's subject, bracketed by the transcriber, becomes part of its heading; a broken
+      # bar stands before the blank left for the sum.
+      html_subs=[(r"\[NOTE E\.\]&mdash;(Monticello, November 1, 1778\.)&mdash;\[Re: Crimes and\s+Punishment\]",
+                  r"NOTE E.&mdash;Crimes and Punishment&mdash;\1"),
+                 (r"\u00a6(?:&mdash;)+-guineas", "&mdash;&mdash; guineas")])
 
-quirk("jefferson-memoir-and-letters-2", capitalise_headings=True,
+quirk("jefferson-memoir-and-letters-2", capitalise_headings=True, letters=True,
       start=r"^LETTER I\.", cut=[(r"^LETTER I\. TO RICHARD HENRY LEE, April 22, 1786 LETTER II", None)],  # the list of letters
-      refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"})
+      refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"},
+      # Printer's slips (a copyright sign for an o, a broken bar) and the Greek words of the
+      # letter to Peter Carr, printed as a picture, set as text.
+      html_subs=[(r"\u00a9f the Count", "of the Count"), (r"Vergennes&rsquo;death", "Vergennes&rsquo; death"),
+                 (r"refused\u00a6;", "refused;"),
+                 (r'<a name="linkimage-0004"[^>]*>\s*<!-- IMG --></a>\s*<img src="images/greek2\.jpg"[^>]*>',
+                  "\u03c4\u1f78 \u03ba\u03b1\u03bb\u1f78\u03bd")])
 
 quirk("speeches-and-letters-of-lincoln",
       start=r"^INTRODUCTION$", cut=[(r"^PUBLISHERS. NOTE$", r"^LINCOLN.S SPEECHES AND LETTERS$")],
       drop_images=[r"illus26", r"illus259", r"illus00[12]"])
 
 quirk("personal-memoirs-of-grant",
-      start=r"^PREFACE\.$", drop_images=[r"titlepage", r"dedication"])
+      start=r"^PREFACE\.$", drop_images=[r"titlepage", r"dedication", r"firstpage"],
+      cut=[(r"^VOLUME I\.$", r"^CHAPTER I\.$")],  # both volumes' contents and the list of maps
+      # A transcriber's gloss and a stray escaped break tag are not Grant's.
+      html_subs=[(r",\s*\[The old\s+name for what we now call a Migraine Headache\. D\.W\.\]", ","),
+                 (r"\s*&lt;&lt;br&gt;", "")])
 
 quirk("roosevelt-autobiography",
       start=r"^FOREWORD$", drop=[r"^THEODORE ROOSEVELT$"])
@@ -358,6 +392,8 @@ quirk("up-from-slavery",
 
 quirk("souls-of-black-folk",
       start=r"^The Forethought$", drop=[r"^THE END$"],
+      # The e-text lost the initial of the paragraph after the drop cap of the original.
+      html_subs=[(r"<P>\s*uch was the dawn of Freedom", "<P>Such was the dawn of Freedom")],
       refs={"re": r"^([IVX]+)[.:] ", "kind": "h"})
 
 quirk("walden-or-life-in-the-woods",
@@ -392,6 +428,8 @@ def _emerson(work):
 
 quirk("emerson-essays-first-series",
       start=r"^HISTORY\. There is no great", hook=_emerson, drop=[r"^Next Volume$"],
+      # Compensation's one note: a "{1}" mark and its text in a preformatted block below.
+      html_subs=[(r"\{1\}\s*</p>\s*<pre[^>]*>\s*1 (St\. Augustine[^<]*?)\s*</pre>", r"{footnote [\1]}</p>")],
       refs={"re": r"^([IVX]+)\. ", "kind": "h"})
 
 quirk("how-the-other-half-lives",

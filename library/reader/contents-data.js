@@ -1,0 +1,84 @@
+/* What the contents aids list, read from the work's entries (so a section can be listed and reached before its
+   block is on the page), and the jump to an entry's block. Publishes __qxContents and __qxJumpToEntry. */
+(function () {
+  var cache = new WeakMap(); // entries list -> {headers, markers}
+
+  function validLabel(st) { return st != null && st !== "" && st !== "?" && st !== "—"; }
+
+  function plain(html) {
+    return window.__qxFlowRules ? __qxFlowRules.plain(html) : String(html || "").replace(/<[^>]*>/g, "");
+  }
+
+  // headers: every header entry {idx, label}; markers: every reference marker the reader draws {idx, value, header},
+  // in entry order (a header carrying a reference draws one too).
+  window.__qxContents = function (text) {
+    var entries = text && text.entries;
+    if (!Array.isArray(entries)) return { headers: [], markers: [] };
+    var hit = cache.get(entries);
+    if (hit) return hit;
+    var headers = [], markers = [], last = "";
+    for (var i = 0; i < entries.length; i++) {
+      var e = entries[i] || {};
+      if (e.sp === "HDR") {
+        headers.push({ idx: i, label: plain(e.t).replace(/\s+/g, " ").trim() });
+        last = validLabel(e.st) ? e.st : "";
+        if (last) markers.push({ idx: i, value: String(e.st), header: true });
+        continue;
+      }
+      if (validLabel(e.st) && e.st !== last) {
+        last = e.st;
+        markers.push({ idx: i, value: String(e.st), header: false });
+      }
+    }
+    hit = { headers: headers, markers: markers };
+    cache.set(entries, hit);
+    return hit;
+  };
+
+  window.__qxCurrentText = function () {
+    var key = __qxU.curKey();
+    var text = key && window.TEXTS ? TEXTS[key] : null;
+    return text && Array.isArray(text.entries) && text.entries.length ? text : null;
+  };
+
+  // The element that stands for entry idx: its reference marker when asked and present, else its block.
+  window.__qxEntryElement = function (idx, marker) {
+    var col = document.getElementById("reader-content");
+    if (!col) return null;
+    if (typeof window.__qxEnsureEntry === "function") __qxGuard(function () { __qxEnsureEntry(idx); });
+    var block = col.querySelector(':scope > [data-entry-idx="' + Number(idx) + '"]');
+    if (!block) return null;
+    return (marker && block.querySelector("[data-st]")) || block;
+  };
+
+  // The entry whose block crosses the line y px below the reading area's top edge (blocks stand one under the
+  // other, so halving finds it); -1 above the first block.
+  window.__qxEntryAtLine = function (y) {
+    var col = document.getElementById("reader-content");
+    if (!col) return -1;
+    var els = col.querySelectorAll(":scope > [data-entry-idx]");
+    var line = col.getBoundingClientRect().top + y;
+    var lo = 0, hi = els.length - 1, found = -1;
+    while (lo <= hi) {
+      var mid = (lo + hi) >> 1;
+      var at = mid;
+      while (at <= hi && els[at].classList.contains("qx-void")) at++; // empty entries have no box
+      if (at > hi) { hi = mid - 1; continue; }
+      if (els[at].getBoundingClientRect().top <= line) { found = at; lo = at + 1; } else hi = mid - 1;
+    }
+    return found < 0 ? -1 : Number(els[found].getAttribute("data-entry-idx"));
+  };
+
+  // Brings entry idx `offset` px below the reading area's top edge; smooth when asked. Returns the element or null.
+  window.__qxJumpToEntry = function (idx, offset, smooth, marker) {
+    var col = document.getElementById("reader-content");
+    var el = window.__qxEntryElement(idx, marker);
+    if (!col || !el) return null;
+    if (smooth && typeof col.scrollTo === "function") {
+      col.scrollTo({ top: Math.max(0, __qxRelTop(el, col) - offset), behavior: "smooth" });
+    } else {
+      __qxJumpTo(el, col, offset);
+    }
+    return el;
+  };
+})();

@@ -1,0 +1,168 @@
+/* The download button and its menu: this work as PDF and EPUB when the catalogue names its files, and always the
+   whole library. The addresses are configuration: this is an offline library, so "The whole library" opens the
+   library's own start page as served by the launcher, which works wherever the library runs. */
+var QX_DOWNLOADS = { files: "./", library: "./" };
+
+(function () {
+  if (!__qxOnce("__qxDownloads")) return;
+  var ICON = '<svg viewBox="0 0 24 24" width="20" height="20" aria-hidden="true" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M12 4v11M7.5 10.5L12 15l4.5-4.5M5 19h14"/></svg>';
+  var VERSION_LABEL = { grc: "Greek text", greek: "Greek text", es: "Spanish", spa: "Spanish", la: "Latin text", lat: "Latin text" };
+
+  function $(id) { return document.getElementById(id); }
+  function work() { return window.__qxCurrent || window.currentDialogue || null; }
+  function pdfPath(w) { var t = window.QX_CATALOG && QX_CATALOG.pdf; return (w && t && t[w.key]) || ""; }
+
+  function versionLabel(w) {
+    var text = w && window.TEXTS ? TEXTS[w.key] : null;
+    var lang = text && String(text.lang || "").toLowerCase();
+    if (lang && VERSION_LABEL[lang]) return VERSION_LABEL[lang];
+    return (text && (text.translator || text.short)) || "";
+  }
+
+  window.qxUpdatePdfBtn = function () {
+    var btn = $("qx-pdf-btn");
+    if (!btn) return;
+    var path = pdfPath(work());
+    if (path) btn.setAttribute("data-pdf", path); else btn.removeAttribute("data-pdf");
+  };
+
+  function ensureButton() {
+    var group = document.querySelector(".reader-topbar-actions");
+    if (!group || $("qx-pdf-btn")) return !!group;
+    var btn = document.createElement("button");
+    btn.type = "button";
+    btn.id = "qx-pdf-btn";
+    btn.className = "icon-btn";
+    btn.title = "Download — this book as PDF or EPUB, or the whole library";
+    btn.setAttribute("aria-label", "Library & downloads — PDFs, EPUBs and extras");
+    btn.setAttribute("aria-haspopup", "menu");
+    btn.setAttribute("aria-expanded", "false");
+    btn.innerHTML = ICON;
+    btn.addEventListener("click", function (e) {
+      e.preventDefault();
+      e.stopPropagation();
+      toggleMenu(btn);
+    });
+    var bookmark = $("bookmark-btn");
+    if (bookmark && bookmark.parentNode === group) group.insertBefore(btn, bookmark); else group.appendChild(btn);
+    qxUpdatePdfBtn();
+    return true;
+  }
+
+  function link(href, label, tag, small, download) {
+    var a = document.createElement("a");
+    a.className = "dl-it";
+    a.href = href;
+    a.target = "_blank";
+    a.rel = "noopener";
+    a.setAttribute("role", "menuitem");
+    if (download) a.setAttribute("download", "");
+    var l = document.createElement("span");
+    l.className = "dl-l";
+    l.textContent = label;
+    var t = document.createElement("span");
+    t.className = "dl-tag";
+    t.textContent = tag;
+    var s = document.createElement("span");
+    s.className = "dl-s";
+    s.textContent = small;
+    a.appendChild(l);
+    a.appendChild(t);
+    a.appendChild(s);
+    return a;
+  }
+
+  function fill(menu) {
+    menu.textContent = "";
+    var h = document.createElement("div");
+    h.className = "dl-h";
+    h.textContent = "Download";
+    menu.appendChild(h);
+    var w = work();
+    var path = pdfPath(w);
+    if (path) {
+      var title = (window.QX_CATALOG && QX_CATALOG.titles && QX_CATALOG.titles[w.key]) || (w && w.en) || "this work";
+      var version = versionLabel(w);
+      var line = title + (version ? " · " + version : "");
+      var pdf = QX_DOWNLOADS.files + encodeURI(path);
+      var epub = QX_DOWNLOADS.files + encodeURI(path.replace(/^pdfs\//, "epubs/").replace(/\.pdf$/i, ".epub"));
+      menu.appendChild(link(pdf, "This book as a PDF", "PDF", line, true));
+      menu.appendChild(link(epub, "This book as an EPUB", "EPUB", "for e-readers · " + line, true));
+    }
+    menu.appendChild(link(QX_DOWNLOADS.library, "The whole library", "ZIP", "every work as PDF & EPUB, one file", false));
+  }
+
+  function place(menu, btn) {
+    var r = btn.getBoundingClientRect();
+    if (!r.width) {
+      var more = $("qx-more-btn");
+      r = more ? more.getBoundingClientRect() : r;
+    }
+    var top, left;
+    if (r.width) {
+      top = r.bottom + 6;
+      left = r.left + r.width / 2 - 140;
+    } else {
+      top = 60;
+      left = window.innerWidth / 2 - 140;
+    }
+    menu.style.top = Math.round(top) + "px";
+    menu.style.left = Math.round(Math.max(8, Math.min(left, window.innerWidth - 288))) + "px";
+  }
+
+  function toggleMenu(btn) {
+    var menu = $("qx-dl-menu");
+    if (menu && menu.classList.contains("open")) { qxClosePdfList(); return; }
+    if (!menu) {
+      menu = document.createElement("div");
+      menu.id = "qx-dl-menu";
+      menu.className = "qx-par-menu-like";
+      menu.setAttribute("role", "menu");
+      menu.setAttribute("aria-label", "Download");
+      document.body.appendChild(menu);
+    }
+    fill(menu);
+    menu.classList.add("open");
+    place(menu, btn);
+    btn.setAttribute("aria-expanded", "true");
+    var first = menu.querySelector(".dl-it");
+    if (first) first.focus({ preventScroll: true });
+  }
+
+  window.qxClosePdfList = function () {
+    var menu = $("qx-dl-menu");
+    if (!menu || !menu.classList.contains("open")) return;
+    menu.classList.remove("open");
+    var btn = $("qx-pdf-btn");
+    if (btn) btn.setAttribute("aria-expanded", "false");
+  };
+
+  document.addEventListener("click", function (e) {
+    var menu = $("qx-dl-menu");
+    if (!menu || !menu.classList.contains("open")) return;
+    // The tools sheet's "Download" item opens the menu through the button: that click is not an outside one.
+    if (menu.contains(e.target) || (e.target.closest && e.target.closest("#qx-pdf-btn, #qx-more-sheet"))) {
+      if (e.target.closest && e.target.closest(".dl-it")) setTimeout(qxClosePdfList, 0);
+      return;
+    }
+    qxClosePdfList();
+  });
+
+  __qxWrap("openReader", function (kept, guard) {
+    return function () {
+      var r = kept.apply(this, arguments);
+      guard(qxUpdatePdfBtn);
+      return r;
+    };
+  }, "downloads");
+
+  function start() {
+    if (!ensureButton()) setTimeout(ensureButton, 1500);
+    var title = $("reader-topbar-title");
+    if (title && typeof MutationObserver === "function") {
+      new MutationObserver(function () { qxUpdatePdfBtn(); }).observe(title, { childList: true, characterData: true, subtree: true });
+    }
+  }
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+  else start();
+})();

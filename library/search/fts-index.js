@@ -1,0 +1,260 @@
+/* The full-text search's word index (data/search/index.bin, written at pack time with this client's own
+   stripping and folding): which entries may hold every term of a query, and the entry texts of those
+   entries, fetched in chunks when first needed. Candidates may be too many, never too few. */
+(function (root) {
+  'use strict';
+  if (root.__qxFtsIndex) return;
+  var core = root.__qxSearchCore;
+
+  var BASE = 'data/search/';
+
+  function align4(n) { return (n + 3) & ~3; }
+
+  // The index file's parts, kept as they came: postings are read only for the words a query needs.
+  function parse(buffer) {
+    var u8 = new Uint8Array(buffer), view = new DataView(buffer);
+    if (u8.length < 16 || String.fromCharCode(u8[0], u8[1], u8[2], u8[3]) !== 'QXW1') return null;
+    var metaLen = view.getUint32(4, true), vocabLen = view.getUint32(8, true), count = view.getUint32(12, true);
+    var decoder = new TextDecoder();
+    var meta = JSON.parse(decoder.decode(u8.subarray(16, 16 + metaLen)));
+    var vocab = decoder.decode(u8.subarray(16 + metaLen, 16 + metaLen + vocabLen));
+    var offAt = align4(16 + metaLen + vocabLen);
+    var offsets = new Uint32Array(buffer, offAt, count + 1);
+    var postings = u8.subarray(offAt + 4 * (count + 1));
+    var starts = new Int32Array(count + 1);
+    for (var k = 0, at = 0; k < count; k++) {
+      starts[k] = at;
+      at = vocab.indexOf('\n', at) + 1;
+    }
+    starts[count] = vocab.length;
+    var texts = new Map();
+    meta.texts.forEach(function (t) { texts.set(t.key, t); });
+    return { total: meta.entries, texts: texts, vocab: vocab, starts: starts, offsets: offsets, postings: postings,
+      runs: new Map() };
+  }
+
+  /* ---- postings ---- */
+
+  function readVarint(bytes, pos) {
+    var value = 0, shift = 0, b;
+    do { b = bytes[pos.at++]; value += (b & 0x7f) * Math.pow(2, shift); shift += 7; } while (b & 0x80);
+    return value;
+  }
+
+  function countOf(index, k) {
+    return readVarint(index.postings, { at: index.offsets[k] });
+  }
+
+  function addPostings(index, k, bits) {
+    var pos = { at: index.offsets[k] }, n = readVarint(index.postings, pos), no = -1;
+    for (var i = 0; i < n; i++) { no += readVarint(index.postings, pos); bits[no] = 1; }
+  }
+
+  function wordAt(starts, pos) {
+    var lo = 0, hi = starts.length - 2;
+    while (lo < hi) {
+      var mid = (lo + hi + 1) >> 1;
+      if (starts[mid] <= pos) lo = mid; else hi = mid - 1;
+    }
+    return lo;
+  }
+
+  // The vocabulary words holding a run of letters, and how many entries they hold at most.
+  function runInfo(index, run) {
+    var known = index.runs.get(run);
+    if (known) return known;
+    var words = [], estimate = 0, vocab = index.vocab;
+    for (var at = vocab.indexOf(run); at !== -1;) {
+      var k = wordAt(index.starts, at);
+      words.push(k);
+      estimate += countOf(index, k);
+      at = vocab.indexOf(run, index.starts[k + 1]);
+    }
+    var info = { words: words, estimate: estimate, bits: null };
+    if (index.runs.size > 256) index.runs.clear();
+    index.runs.set(run, info);
+    return info;
+  }
+
+  function runBits(index, info) {
+    if (info.bits) return info.bits;
+    var bits = new Uint8Array(index.total);
+    info.words.forEach(function (k) { addPostings(index, k, bits); });
+    return (info.bits = bits);
+  }
+
+  function and(into, bits) {
+    for (var i = 0; i < into.length; i++) into[i] &= bits[i];
+    return into;
+  }
+
+  function or(into, bits) {
+    for (var i = 0; i < into.length; i++) into[i] |= bits[i];
+    return into;
+  }
+
+  /* ---- candidates ---- */
+
+  // A form of a term (its text or its alternative reading) as the runs of letters every match must hold.
+  function formRuns(form, wild) {
+    var runs = [];
+    (wild ? form.split(/\*+/) : [form]).forEach(function (part) { runs = runs.concat(core.wordRuns(part)); });
+    return runs;
+  }
+
+  // Bits of the entries that may match, or null for "any entry" (no run to narrow by). Only the
+  // narrowest constraint is always applied; one that matches more than a quarter of all entries is
+  // skipped once something narrower is in, since checking the extra candidates costs less than reading it.
+  function narrowest(index, parts, estimateOf, bitsOf) {
+    var sized = parts.map(function (p) { return { part: p, estimate: estimateOf(p) }; })
+      .filter(function (s) { return s.estimate !== null; })
+      .sort(function (a, b) { return a.estimate - b.estimate; });
+    if (!sized.length) return null;
+    var bits = null;
+    sized.forEach(function (s, n) {
+      if (n > 0 && s.estimate > index.total / 4) return;
+      var next = bitsOf(s.part);
+      bits = bits ? and(bits, next) : (next ? Uint8Array.from(next) : null);
+    });
+    return bits;
+  }
+
+  function formEstimate(index, runs) {
+    if (!runs.length) return null;
+    return Math.min.apply(null, runs.map(function (r) { return runInfo(index, r).estimate; }));
+  }
+
+  function formBits(index, runs) {
+    return narrowest(index, runs, function (r) { return runInfo(index, r).estimate; },
+      function (r) { return runBits(index, runInfo(index, r)); });
+  }
+
+  function termForms(term) {
+    var forms = [formRuns(term.t, term.wild)];
+    if (term.alt) forms.push(formRuns(term.alt, term.wild));
+    return forms;
+  }
+
+  function termEstimate(index, term) {
+    var sum = 0, forms = termForms(term);
+    for (var i = 0; i < forms.length; i++) {
+      var e = formEstimate(index, forms[i]);
+      if (e === null) return null;
+      sum += e;
+    }
+    return sum;
+  }
+
+  function termBits(index, term) {
+    var bits = null, forms = termForms(term);
+    for (var i = 0; i < forms.length; i++) {
+      var b = formBits(index, forms[i]);
+      if (!b) return null;
+      bits = bits ? or(bits, b) : b;
+    }
+    return bits;
+  }
+
+  // For each indexed text, the sorted entry numbers (within the text) that may hold every term.
+  function candidates(index, terms) {
+    var bits = narrowest(index, terms, function (t) { return termEstimate(index, t); },
+      function (t) { return termBits(index, t); });
+    return {
+      of: function (textKey) {
+        var text = index.texts.get(textKey);
+        if (!text) return null;
+        var out = [];
+        for (var i = 0; i < text.n; i++) if (!bits || bits[text.first + i]) out.push(i);
+        return out;
+      }
+    };
+  }
+
+  /* ---- loading ---- */
+
+  var loading = null;
+
+  // Loaded once; a failed load is retried by the next search, which meanwhile reads the books.
+  function load() {
+    if (loading) return loading;
+    var p = Promise.resolve()
+      .then(function () { return root.__qxGet(BASE + 'index.bin', 'arraybuffer'); })
+      .then(parse)
+      .catch(function (err) { console.warn('[qx] search index', err); return null; });
+    loading = p.then(function (index) { if (!index) loading = null; return index; });
+    return loading;
+  }
+
+  var chunks = new Map();
+
+  function chunkOf(text, i) {
+    var lo = 0, hi = text.chunks.length - 1;
+    while (lo < hi) {
+      var mid = (lo + hi + 1) >> 1;
+      if (text.chunks[mid] <= i) lo = mid; else hi = mid - 1;
+    }
+    return lo;
+  }
+
+  // One chunk of a text's entries: {t: stripped texts, s: labels, first: its first entry}; rejects when unreadable.
+  function chunk(text, c) {
+    var url = BASE + encodeURIComponent(text.key) + '/' + c + '.json';
+    var p = chunks.get(url);
+    if (p) return p;
+    p = root.__qxGet(url, 'text').then(function (body) {
+      var data = JSON.parse(body);
+      if (!data || !Array.isArray(data.t) || !Array.isArray(data.s)) throw new Error('bad search chunk ' + url);
+      data.first = text.chunks[c];
+      return data;
+    });
+    p.catch(function () { chunks.delete(url); });
+    chunks.set(url, p);
+    return p;
+  }
+
+  // The chunk holding entry i of a text.
+  function entryChunk(text, i) {
+    return chunk(text, chunkOf(text, i));
+  }
+
+  // Starts fetching the chunks that hold the first `per` candidates of each text, in this order.
+  function prefetch(list, per) {
+    var queue = [];
+    list.forEach(function (item) {
+      var seen = {};
+      item.entries.slice(0, per).forEach(function (i) {
+        var c = chunkOf(item.text, i);
+        if (!seen[c]) { seen[c] = true; queue.push([item.text, c]); }
+      });
+    });
+    var running = 0;
+    function pump() {
+      while (running < 6 && queue.length) {
+        var next = queue.shift();
+        running++;
+        chunk(next[0], next[1]).catch(function () {}).then(function () { running--; pump(); });
+      }
+    }
+    pump();
+    return function stop() { queue.length = 0; };
+  }
+
+  root.__qxFtsIndex = {
+    load: load,
+    parse: parse,
+    candidates: candidates,
+    entryChunk: entryChunk,
+    prefetch: prefetch,
+    text: function (index, key) { return index.texts.get(key) || null; },
+    cacheSize: function () { return { chunks: chunks.size }; },
+    clearCache: function () { chunks.clear(); loading = null; }
+  };
+
+  // The index is fetched as soon as a search can be typed, so that it is usually in by the first query.
+  if (typeof document !== 'undefined') {
+    document.addEventListener('focusin', function (ev) {
+      var t = ev.target;
+      if (t && t.closest && t.closest('#qx-omni, #qx-fts2-panel')) load();
+    });
+  }
+})(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -1,0 +1,48 @@
+// Each lint rule on a small book that shows the fault, and on the same book put right.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { lintBook } from "./lint.mjs";
+
+const N = (t) => ({ sp: "N", t });
+const H = (t) => ({ sp: "HDR", t });
+const IMG = (alt) => `<img class="qx-fig" alt="${alt}" width="10" height="10" style="" src="data:image/webp;base64,">`;
+
+// [defect, faulty entries, the same entries as an edited book sets them]
+const CASES = [
+  ["braces", [N("The river {1} ran low.")], [N("The river ran low.")]],
+  ["footnoteMarkup", [N("A snag {footnote [A tree in the river.]} ahead.")], [N("A snag¹ ahead.")]],
+  ["pageHusks", [N("The town (p. ) lay east (pp. , ). See page .")], [N("The town lay east.")]],
+  ["pageHusks", [N("See also p. . The town lay east.")], [N("The town (p. 12) lay east.")]],
+  ["wrongQuotes", [N("In ‘55 it was cold; ‘tis true.")], [N("In ’55 it was cold; ’tis true.")]],
+  ["wrongQuotes", [N("He said, ”Come here.”")], [N("He said, “Come here.”")]],
+  ["wrongQuotes", [N("The boys‘ camp was near.")], [N("The boys’ camp was near.")]],
+  ["spacedContractions", [N("’T is the season; Haley ’s trade.")], [N("’Tis the season; Haley’s trade.")]],
+  ["emSpaceColumns", [N("Name \u2003Age<br>Ann \u200312")], [N("Name, Age: Ann, 12")]],
+  ["straySymbols", [N("¦——-guineas and ©f the Count [Greek: arsenokoitai]")], [N("——guineas of the Count ἀρσενοκοῖται")]],
+  ["placeholderCaptions", [N(IMG("Illustration, Chapter I"))], [N(IMG("The levee at New Orleans"))]],
+  ["placeholderCaptions", [N(IMG(""))], [N(IMG("A keelboat"))]],
+  ["capitalParagraphs", [N("THE AUTHOR AT HIS DESK IN BOSTON")], [N("The author at his desk in Boston")]],
+  ["bareNumberHeaders", [H("Contents"), H("XII"), N("Text.")], [H("XII. The Temple"), N("Text.")]],
+  ["emptySections", [H("The Invisible One"), H("Story of the Three Strong Men"), N("Text.")],
+    [H("Part One"), H("Chapter I"), N("Text."), H("Story of the Three Strong Men"), N("Text.")]],
+  ["lostInitials", [H("Chapter I"), N("uch was the dawn of Freedom.")], [H("Chapter I"), N("Such was the dawn of Freedom.")]],
+  ["yearlessDates", [H("Second Inaugural Address, January 20"), N("Text.")],
+    [H("Second Inaugural Address, January 20, 1937"), N("Text.")]],
+  ["verseAsParagraphs", [N("Here lies the body"), N("Of Benjamin Franklin, printer"), N("Like the cover of an old book"), N("Its contents torn out")],
+    [N("Here lies the body<br>Of Benjamin Franklin, printer<br>Like the cover of an old book<br>Its contents torn out")]],
+];
+
+for (const [defect, faulty, edited] of CASES) {
+  test(`${defect}: ${JSON.stringify(faulty[faulty.length - 1].t).slice(0, 50)}`, () => {
+    const withHeaders = (entries) => [H("Title"), N("Opening."), H("Next"), N("Text."), ...entries];
+    assert.ok(lintBook({ key: "fixture", entries: withHeaders(faulty), footnotes: [] }).defects[defect] > 0,
+      `${defect} is found`);
+    const clean = lintBook({ key: "fixture", entries: withHeaders(edited), footnotes: edited.some((e) => e.t.includes("¹")) ? [{ n: "1", t: "A tree in the river." }] : [] });
+    assert.deepEqual(Object.entries(clean.defects).filter(([, v]) => v), [], "the edited book is clean");
+  });
+}
+
+test("a footnote's own text is checked too", () => {
+  const book = { key: "fixture", entries: [H("A"), N("x¹"), H("B"), N("y")], footnotes: [{ n: "1", t: "See page ." }] };
+  assert.equal(lintBook(book).defects.pageHusks, 1);
+});

@@ -1,0 +1,131 @@
+// The reader's exact place: the same words at the top after a reload, a bookmark, an opened address and a zoom step,
+// at phone and desktop widths, in a work whose references sit on its headers and in one without references.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useLibrary } from './harness.mjs';
+import { OTHER, HEADED, headedEntries, plainEntries, serveBooks, placeOf, scrollToPlace } from './reader-fixture.mjs';
+
+const lib = useLibrary();
+
+const BOOKS = { [HEADED]: { entries: headedEntries() }, [OTHER]: { entries: plainEntries(300) } };
+// A place deep in each work, 37 px into a paragraph (not at a header, so a header reference cannot stand in for it).
+const PLACE = { [HEADED]: 3 * 25 + 9, [OTHER]: 180 };
+const INTO = 37;
+
+async function readerAt(url, width) {
+  const page = await lib.newPage({ width });
+  await serveBooks(page, BOOKS);
+  await page.goto(url);
+  await lib.waitForBoot(page);
+  await page.waitForSelector('#reader-content [data-entry-idx]');
+  return page;
+}
+
+const lineHeight = (page) => page.evaluate(() =>
+  parseFloat(getComputedStyle(document.querySelector('#reader-content .narrative-text')).lineHeight));
+
+// Scrolls to the place and waits for the pause save, which also writes the anchor into the address.
+async function readTo(page, key) {
+  const before = await page.evaluate(() => location.hash);
+  await scrollToPlace(page, PLACE[key], INTO);
+  await page.waitForFunction((h) => location.hash !== h && getProgress()[currentDialogue.key], before);
+}
+
+async function assertPlace(page, key, what, eo = INTO) {
+  const place = await placeOf(page);
+  const line = await lineHeight(page);
+  assert.equal(place.ei, PLACE[key], `${what}: entry at the top`);
+  assert.ok(Math.abs(place.eo - eo) <= line, `${what}: ${place.eo}px into the entry, wanted ${eo} (one line is ${line}px)`);
+}
+
+// Waits until the entry is at the top and stays there for a moment.
+async function settledAt(page, key) {
+  await page.waitForFunction((ei) => {
+    const col = document.getElementById('reader-content');
+    const el = col.querySelector(`[data-entry-idx="${ei}"]`);
+    if (!el) return false;
+    const d = col.getBoundingClientRect().top - el.getBoundingClientRect().top;
+    return d >= -2 && d < el.getBoundingClientRect().height;
+  }, PLACE[key], { timeout: 5000 }).catch(() => {});
+  await page.waitForTimeout(200);
+}
+
+const ACTIONS = {
+  async reload(page, key) {
+    await readTo(page, key);
+    await page.reload();
+    await lib.waitForBoot(page);
+    await page.waitForSelector('#reader-content [data-entry-idx]');
+    await settledAt(page, key);
+    await assertPlace(page, key, 'reload');
+  },
+
+  async bookmark(page, key) {
+    await scrollToPlace(page, PLACE[key], INTO);
+    await page.click('#bookmark-btn');
+    assert.match(await page.textContent('#bookmark-toast'), key === HEADED ? /^Bookmarked at 4$/ : /^Position bookmarked$/);
+    // A second place 1,500 px on, still in the same paper, is a second bookmark, not the first one removed.
+    await page.evaluate(() => { document.getElementById('reader-content').scrollTop += 1500; });
+    await page.click('#bookmark-btn');
+    assert.doesNotMatch(await page.textContent('#bookmark-toast'), /removed/);
+    const list = await page.evaluate((k) => getBookmarks()[k], key);
+    assert.equal(list.length, 2, 'two bookmarks');
+    // The snippet is the passage at the place, not the title page.
+    const words = await page.evaluate((ei) =>
+      document.querySelector(`[data-entry-idx="${ei}"] .narrative-text`).textContent.replace(/\s+/g, ' ').trim().slice(0, 80), PLACE[key]);
+    assert.equal(list[0].snippet.replace(/…$/, ''), words);
+    await page.evaluate(() => closeReader());
+    await page.evaluate(([k, id]) => openBookmark(k, id), [key, list[0].id]);
+    await page.waitForSelector('#reader-content [data-entry-idx]');
+    await settledAt(page, key);
+    await assertPlace(page, key, 'bookmark');
+  },
+
+  async address(page, key) {
+    await readTo(page, key);
+    const hash = await page.evaluate(() => location.hash);
+    const other = await readerAt('/' + hash, page.viewportSize().width);
+    await settledAt(other, key);
+    await assertPlace(other, key, `address ${hash}`, 0);
+    // Left alone, the address stays as it was opened.
+    await other.waitForTimeout(1300);
+    assert.equal(await other.evaluate(() => location.hash), hash);
+  },
+
+  async zoom(page, key) {
+    await scrollToPlace(page, PLACE[key], INTO);
+    const before = await page.evaluate((ei) => {
+      const col = document.getElementById('reader-content');
+      const el = col.querySelector(`[data-entry-idx="${ei}"]`);
+      return (col.getBoundingClientRect().top - el.getBoundingClientRect().top) / el.getBoundingClientRect().height;
+    }, PLACE[key]);
+    for (let i = 0; i < 3; i++) await page.evaluate(() => zoomIn());
+    await page.waitForTimeout(300);
+    const height = await page.evaluate((ei) => document.querySelector(`[data-entry-idx="${ei}"]`).getBoundingClientRect().height, PLACE[key]);
+    await assertPlace(page, key, 'zoom', before * height);
+  }
+};
+
+for (const key of [HEADED, OTHER]) {
+  for (const width of [400, 1280]) {
+    for (const [name, act] of Object.entries(ACTIONS)) {
+      test(`${name} keeps the place in ${key === HEADED ? 'a work with header references' : 'a work without references'} at ${width} px`, async () => {
+        const page = await readerAt('/#/read/' + key, width);
+        await act(page, key);
+        assert.deepEqual(lib.errors(page), []);
+      });
+    }
+  }
+}
+
+test('an address written as a bare number stays as it is, and reloads do not move it on', async () => {
+  const page = await readerAt(`/#/read/${HEADED}/4`, 1280);
+  await page.waitForTimeout(1300);
+  assert.equal(await page.evaluate(() => location.hash), `#/read/${HEADED}/4`);
+  await page.reload();
+  await lib.waitForBoot(page);
+  await page.waitForSelector('#reader-content [data-entry-idx]');
+  await page.waitForTimeout(1300);
+  assert.equal(await page.evaluate(() => location.hash), `#/read/${HEADED}/4`);
+  assert.equal((await placeOf(page)).ei, 3 * 25);
+});

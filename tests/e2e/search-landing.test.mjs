@@ -1,0 +1,107 @@
+// Opening a full-text result in the real browser lands on exactly the words that were clicked: the right
+// occurrence is current in the find bar, for plain, phrase, wildcard and folded queries, however long the work
+// takes to arrive.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useLibrary } from './harness.mjs';
+
+const lib = useLibrary();
+
+async function search(page, query) {
+  await page.evaluate((q) => qxOpenDeepSearch(q), query);
+  await page.waitForFunction(() => !__qxFts2Panel.state.running && /across|No matches/.test(document.getElementById('qx-fts2-status').textContent), null, { timeout: 240000 });
+}
+
+// Clicks the nth result (from 0) of a work and waits for the find bar to settle on a current match.
+async function openNth(page, key, nth) {
+  const rows = await page.$$(`#qx-fts2-results .ft-result[data-key="${key}"]:not(.ft-work)`);
+  assert.ok(rows.length > nth, `${key} has ${rows.length} results`);
+  const entry = await rows[nth].evaluate((b) => __qxFts2Panel.state.results[Number(b.getAttribute('data-i'))].entry);
+  await rows[nth].click();
+  await page.waitForSelector('#reader-content mark.text-match.current', { timeout: 120000 });
+  return page.evaluate((entryIdx) => {
+    const current = document.querySelector('#reader-content mark.text-match.current');
+    const parts = [...document.querySelectorAll('#reader-content mark.text-match.current')].map((m) => m.textContent).join('');
+    return {
+      key: currentDialogue.key,
+      words: parts,
+      inEntry: !!current.closest(`[data-entry-idx="${entryIdx}"]`),
+      firstInEntry: current === document.querySelector(`[data-entry-idx="${entryIdx}"] mark.text-match`),
+      message: document.getElementById('st-result-msg').textContent,
+      field: document.getElementById('stephanus-input').value,
+      position: textMatches.indexOf(current) + 1,
+      count: textMatches.length
+    };
+  }, entry);
+}
+
+test('a result lands on its own occurrence: nth hit, phrase, wildcard, folded', { timeout: 600000 }, async () => {
+  const page = await lib.open('/');
+  const cases = [
+    // [query, work, result number (from 0), the words marked current, the find bar's line or null]
+    ['liberty', 'common-sense', 3, /^liberty$/i, '4 of 9'],
+    ['"pursuit of happiness"', 'declaration-of-independence', 0, /^pursuit of happiness$/i, null],
+    ['free*', 'narrative-of-frederick-douglass', 2, /^free[a-z]*$/i, null],
+    ['pinon', 'zuni-folk-tales', 2, /^piñon$/i, null],
+    ['liberty constitution', 'the-federalist-papers', 4, /^constitution$/i, null]
+  ];
+  for (const [query, key, nth, words, line] of cases) {
+    await search(page, query);
+    const landed = await openNth(page, key, nth);
+    const why = `${query}: ${JSON.stringify(landed)}`;
+    assert.equal(landed.key, key, why);
+    assert.match(landed.words, words, why);
+    assert.ok(landed.inEntry, why);
+    assert.equal(landed.field, landed.words, why);
+    assert.equal(landed.message, `${landed.position} of ${landed.count}`, why);
+    if (line) assert.equal(landed.message, line, why);
+  }
+  assert.deepEqual(lib.errors(page).filter((e) => !/404|Failed to load resource/.test(e)), []);
+});
+
+test('landing waits for a work that takes long to arrive, and leaving it cancels the landing', { timeout: 300000 }, async () => {
+  const page = await lib.open('/');
+  await search(page, 'buffalo');
+  let release = null;
+  await page.route('**/books/journals-of-lewis-and-clark.js*', async (route) => {
+    await new Promise((resolve) => { release = resolve; });
+    await route.continue();
+  });
+  await page.evaluate(() => { document.getElementById('stephanus-input').value = 'stale words'; });
+  const landedPromise = openNth(page, 'journals-of-lewis-and-clark', 1);
+  await page.waitForFunction(() => document.querySelector('#reader-content .book-loading'));
+  await page.waitForTimeout(5000); // well past the old three-second limit
+  release();
+  const landed = await landedPromise;
+  assert.equal(landed.key, 'journals-of-lewis-and-clark');
+  assert.match(landed.words, /^buffalo$/i);
+  assert.ok(landed.inEntry);
+  assert.equal(landed.field, landed.words);
+
+  // Going back to the library while a slow work loads cancels the landing: no find bar on the next work.
+  await search(page, 'buffalo');
+  await page.route('**/books/myths-of-the-cherokee.js*', async (route) => {
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    await route.continue();
+  });
+  await page.click('#qx-fts2-results .ft-result[data-key="myths-of-the-cherokee"]:not(.ft-work)');
+  await page.waitForSelector('#reader-view.open');
+  await page.evaluate(() => closeReader());
+  await page.evaluate(() => openReader(qxResolveDialogue('common-sense')));
+  await page.waitForSelector('#reader-content .narrative-text');
+  await page.waitForTimeout(3500);
+  const after = await page.evaluate(() => ({ key: currentDialogue.key, marks: document.querySelectorAll('mark.text-match').length }));
+  assert.deepEqual(after, { key: 'common-sense', marks: 0 });
+});
+
+test('a query with no terms gives no results instead of an error', async () => {
+  const page = await lib.open('/');
+  const out = await page.evaluate(async () => {
+    const runs = [];
+    for (const q of ['', '   ', 'a', '""', '* ?']) {
+      try { runs.push((await __qxFtsRun.search(q, {})).results.length); } catch (e) { runs.push(String(e)); }
+    }
+    return runs;
+  });
+  assert.deepEqual(out, [0, 0, 0, 0, 0]);
+});
