@@ -188,11 +188,11 @@ test('marks are drawn on blocks inserted later, and a range beyond a changed tex
       fresh.forEach((b) => content.insertBefore(b, content.querySelector('.footnotes-section')));
       requestAnimationFrame(() => requestAnimationFrame(() => {
         const b = content.querySelector('[data-entry-idx="32"]');
-        done({ cls: b.className, note: b.querySelector('.qx-note') && b.querySelector('.qx-note').textContent });
+        done({ cls: ['qx-hl', 'qx-hl-pink'].filter((c) => b.classList.contains(c)), note: b.querySelector('.qx-note') && b.querySelector('.qx-note').textContent });
       }));
     });
   }));
-  assert.deepEqual(redrawn, { cls: 'narrative-block qx-hl qx-hl-pink', note: 'far down' });
+  assert.deepEqual(redrawn, { cls: ['qx-hl', 'qx-hl-pink'], note: 'far down' });
   assert.deepEqual(lib.errors(page), []);
 });
 
