@@ -79,28 +79,13 @@
 
   // --- storage ------------------------------------------------------------------------------------------------------
 
-  function storageKeys() {
-    if (typeof __qxStore.keys === "function") return __qxStore.keys(PREFIX);
-    var out = [];
-    try { // the store has no listing; reading the key names is guarded like every storage access
-      var s = window.localStorage;
-      for (var i = 0; i < s.length; i++) {
-        var k = s.key(i);
-        if (k && k.indexOf(PREFIX) === 0) out.push(k);
-      }
-    } catch (e) { /* no storage: only the cache has maps */ }
-    return out;
-  }
-
+  // A stored map that does not parse as an object is held by the store (never written over) and noted here, so the
+  // panel can say so; the work reads as having no marks.
   function parseStored(key) {
-    var text = __qxStore.get(PREFIX + key, null);
-    if (text === null) return {};
-    try {
-      var map = JSON.parse(text);
-      if (isPlainObject(map)) return map;
-    } catch (e) { /* falls through */ }
+    if (__qxStore.get(PREFIX + key, null) === null) return {};
+    var map = __qxStore.getJSON(PREFIX + key, null, isPlainObject);
+    if (map) return map;
     unreadable[key] = true;
-    console.warn("[qx]", "the highlights of " + key + " could not be read; the stored value is left as it is");
     return {};
   }
 
@@ -165,7 +150,7 @@
   // Work keys that have a map in the cache or in storage.
   function workKeys() {
     var seen = Object.create(null);
-    storageKeys().forEach(function (k) { seen[k.slice(PREFIX.length)] = true; });
+    __qxStore.keys(PREFIX).forEach(function (k) { seen[k.slice(PREFIX.length)] = true; });
     Object.keys(cache).forEach(function (k) { seen[k] = true; });
     return Object.keys(seen);
   }

@@ -160,5 +160,4 @@
   };
 
   window.qxStudyCloseMenus = closeMenus;
-  window.__qxStudyPlace = place;
 })();

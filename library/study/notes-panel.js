@@ -117,7 +117,9 @@
     };
     li.addEventListener("click", go);
     var head = el("div", "qx-item-head");
-    var ref = button(rec.st ? rec.st : "§ " + (+id + 1), "Go to this passage", "qx-item-ref", go);
+    var label = rec.st ? rec.st : "§ " + (+id + 1);
+    var ref = button(label, "Go to this passage", "qx-item-ref", go);
+    ref.setAttribute("aria-label", label + ", go to this passage");
     head.appendChild(ref);
     if (colour) {
       var tools = el("span", "qx-item-tools");

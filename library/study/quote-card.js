@@ -271,6 +271,8 @@
       });
       var layout = draw(canvas, state.style, quote, citation);
       modal.setAttribute("data-size", layout.size);
+      if (layout.cut) modal.setAttribute("data-cut", "true");
+      else modal.removeAttribute("data-cut");
       return toBlob(canvas).then(function (blob) {
         if (!modal.isConnected) return;
         state.blob = blob;

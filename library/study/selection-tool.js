@@ -23,6 +23,8 @@
   function selectedText(range) {
     var frag = range.cloneContents();
     frag.querySelectorAll(".qx-steph, .narrative-st, .qx-mark-btn, .qx-note, .block-copy-btn").forEach(function (n) { n.remove(); });
+    // Passages read as separate sentences, not run together.
+    frag.querySelectorAll(BT.PASSAGE + ", .section-header-block").forEach(function (b) { b.appendChild(document.createTextNode(" ")); });
     return ANN.collapse(frag.textContent || String(getSelection()));
   }
 

@@ -1,0 +1,127 @@
+// The Explain panel: the button in the selection toolbar, the lookup against a cards file (a fixture served at
+// books/cx-about.js), the message when there is none, and closing by Escape and by opening another work.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useLibrary } from './harness.mjs';
+import { bookFile } from './reader-fixture.mjs';
+import { WORK, OTHER, studyPage, select } from './study-fixture.mjs';
+
+const lib = useLibrary();
+
+const CARDS = {
+  cards: [
+    { title: 'Freedom of the press', kind: 'term', names: ['freedom of the press', 'press'], text: 'The right to print without a licence <b>or</b> censor.' },
+    { title: 'Alpha', kind: 'person', names: ['Alpha'], text: 'The first voice of the fixture.' }
+  ]
+};
+const cardsFile = `(function(){window.__qxCxRegister("@about", ${JSON.stringify(CARDS)});})();`;
+
+async function serveCards(page, status = 200) {
+  const seen = [];
+  await page.route('**/books/cx-about.js', (route) => {
+    seen.push(route.request().url());
+    return status === 200 ? route.fulfill({ contentType: 'text/javascript', body: cardsFile }) : route.fulfill({ status, body: 'missing' });
+  });
+  return seen;
+}
+
+// The panel's answer once the lookup is done: its message, or each card as "title | kind | text".
+const body = (page) => page.waitForFunction(() => {
+  const b = document.querySelector('#qx-cx.open .cx-body');
+  if (!b || b.textContent === 'Looking…') return false;
+  const cards = Array.from(b.querySelectorAll('.cx-card'));
+  return cards.length ? cards.map((c) => Array.from(c.children).map((e) => e.textContent).join(' | ')).join('\n') : b.textContent;
+}).then((h) => h.jsonValue());
+
+test('without a cards file: Explain is the toolbar\'s last button, and the panel says the cards could not be loaded', async () => {
+  const page = await studyPage(lib);
+  await select(page, 6, 0, 6, 20);
+  const last = await page.$eval('#qx-seltool', (t) => {
+    const b = t.lastElementChild;
+    return { cls: b.className, label: b.querySelector('.cx-lb').textContent, title: b.title, aria: b.getAttribute('aria-label') };
+  });
+  assert.deepEqual(last, { cls: 'qx-cx-btn', label: 'Explain', title: 'Explain: who or what this is', aria: 'Explain this passage' });
+  await page.click('#qx-seltool .qx-cx-btn');
+  assert.equal(await page.$('#qx-seltool'), null);
+  await page.waitForSelector('#qx-cx.open');
+  assert.equal(await body(page), 'The cards could not be loaded.');
+  const state = await page.evaluate(() => ({
+    title: document.querySelector('#qx-cx .cx-ttl').textContent,
+    veil: document.getElementById('qx-cx-veil').classList.contains('open'),
+    root: document.documentElement.classList.contains('qx-cx-on'),
+    role: document.getElementById('qx-cx').getAttribute('role'),
+    label: document.getElementById('qx-cx').getAttribute('aria-label')
+  }));
+  assert.deepEqual(state, { title: 'Explain Common Sense', veil: true, root: true, role: 'dialog', label: 'Explanation and commentary' });
+
+  // Escape closes the panel only; the reader stays open.
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#qx-cx.open', { state: 'detached' });
+  assert.equal(await page.evaluate(() => document.getElementById('reader-view').classList.contains('open') &&
+    !document.documentElement.classList.contains('qx-cx-on')), true);
+});
+
+test('a cards file: the cards named in the selection are shown in their order, as text; none gives the Part\'s message', async () => {
+  const page = await studyPage(lib);
+  const requests = await serveCards(page);
+  await select(page, 6, 0, 6, 40); // "Here the freedom of the press is argued."
+  await page.click('#qx-seltool .qx-cx-btn');
+  assert.equal(await body(page), 'Freedom of the press | term | The right to print without a licence <b>or</b> censor.');
+  assert.equal(await page.$('#qx-cx .cx-body b'), null);
+  await page.click('#qx-cx .cx-x');
+  await page.waitForSelector('#qx-cx.open', { state: 'detached' });
+
+  await select(page, 1, 0, 2, 10); // "Alpha opens the first part." and "Beta conti"
+  await page.click('#qx-seltool .qx-cx-btn');
+  assert.equal(await body(page), 'Alpha | person | The first voice of the fixture.');
+  await page.click('#qx-cx-veil', { position: { x: 5, y: 5 } });
+  await page.waitForSelector('#qx-cx.open', { state: 'detached' });
+
+  await select(page, 3, 0, 3, 5); // "Gamma"
+  await page.click('#qx-seltool .qx-cx-btn');
+  assert.equal(await body(page), 'No card yet for the names or terms in this selection. Cards cover people, gods, places, works and the main technical terms.');
+  assert.equal(requests.length, 1); // loaded once, then kept
+});
+
+test('a failed load is tried again; opening another work closes the panel', async () => {
+  const page = await studyPage(lib);
+  let status = 404;
+  await page.route('**/books/cx-about.js', (route) => (status === 200
+    ? route.fulfill({ contentType: 'text/javascript', body: cardsFile })
+    : route.fulfill({ status, body: 'missing' })));
+  await select(page, 1, 0, 1, 5);
+  await page.click('#qx-seltool .qx-cx-btn');
+  assert.equal(await body(page), 'The cards could not be loaded.');
+  status = 200;
+  await page.keyboard.press('Escape');
+  await select(page, 1, 0, 1, 5);
+  await page.click('#qx-seltool .qx-cx-btn');
+  assert.match(await body(page), /^Alpha \| /);
+
+  const t0 = Date.now();
+  await page.evaluate((k) => openReader(qxResolveDialogue(k)), OTHER);
+  await page.waitForSelector('#qx-cx.open', { state: 'detached' });
+  assert.ok(Date.now() - t0 < 2000);
+  assert.equal(await page.evaluate(() => currentDialogue.key), OTHER);
+});
+
+test('a cards element in the document is used instead of a request', async () => {
+  const page = await lib.newPage();
+  let requested = false;
+  await page.route('**/books/cx-about.js', (route) => { requested = true; return route.fulfill({ status: 404, body: '' }); });
+  await lib.rewriteDocument(page, (html) => html.replace('</body>', `<script type="text/plain" id="book-cx-about">${cardsFile}</script></body>`));
+  await page.goto('/#/read/' + WORK);
+  await lib.waitForBoot(page);
+  await page.waitForSelector('#reader-content [data-entry-idx]');
+  await page.evaluate(() => {
+    const text = document.querySelector('#reader-content .narrative-text');
+    const r = document.createRange();
+    r.selectNodeContents(text);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+  });
+  await page.waitForSelector('#qx-seltool .qx-cx-btn');
+  await page.click('#qx-seltool .qx-cx-btn');
+  await body(page);
+  assert.equal(requested, false);
+});
