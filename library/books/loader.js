@@ -46,6 +46,26 @@ function __qxBookSource(key) {
   return __qxGet('books/' + encodeURIComponent(key) + '.js', 'text');
 }
 
+// A book file is one call of the register function with three JSON values. Read as JSON they parse several times
+// faster than as script; a file in any other shape is run as script, by indirect eval, which runs it in the global
+// scope and lets its exceptions reach us, unlike an inserted script element.
+var __QX_BOOK_HEAD = '(function(){if(!window.__tolvar_register_book)return;window.__tolvar_register_book(';
+var __QX_BOOK_TAIL = ');})();';
+
+function __qxRunBook(source) {
+  var text = String(source).trim();
+  var args = null;
+  if (text.indexOf(__QX_BOOK_HEAD) === 0 && text.slice(-__QX_BOOK_TAIL.length) === __QX_BOOK_TAIL) {
+    try {
+      args = JSON.parse('[' + text.slice(__QX_BOOK_HEAD.length, text.length - __QX_BOOK_TAIL.length) + ']');
+    } catch (e) {
+      args = null;
+    }
+  }
+  if (args && args.length >= 2 && typeof args[0] === 'string') window.__tolvar_register_book(args[0], args[1], args[2]);
+  else (0, eval)(text);
+}
+
 function __qxFailLoad(key, error) {
   var waiting = __TOLVAR_PENDING[key] || [];
   delete __TOLVAR_PENDING[key];
@@ -72,9 +92,7 @@ function loadBook(key) {
     __TOLVAR_PENDING[key] = [{ resolve: resolve, reject: reject }];
     setTimeout(function () {
       __qxBookSource(key).then(function (source) {
-        // A book file is one call of the register function; indirect eval runs it in the global scope and lets
-        // its exceptions reach us, unlike an inserted script element.
-        (0, eval)(source);
+        __qxRunBook(source);
         if (!__TOLVAR_LOADED[key]) throw new Error('Book ' + key + ' did not register');
       }).catch(function (error) {
         __qxFailLoad(key, error);

@@ -43,22 +43,28 @@
 
   function clean(s) { return String(s || "").replace(/\s+/g, " ").trim(); }
 
-  // The words of the passage at the place: the text of the block at the top, without its reference tag.
-  function snippetFor(col, place) {
+  // The block of the passage being read: one whose reference marker stands in the first 60 px of the view (the
+  // last such), else the block at the top.
+  function passageBlock(col) {
+    var top = col.getBoundingClientRect().top;
+    var at = qxBlockAtLine(0), found = null;
+    for (var el = at; el && el.hasAttribute("data-entry-idx"); el = el.nextElementSibling) {
+      if (el.getBoundingClientRect().top > top + 60) break;
+      if (el.querySelector("[data-st]")) found = el;
+    }
+    return found || at;
+  }
+
+  // The words of the passage being read, without its reference tag.
+  function snippetFor(col) {
     try {
-      var block = col.querySelector(':scope > [data-entry-idx="' + place.ei + '"]');
+      var block = passageBlock(col);
       var body = block && block.querySelector(".narrative-text, .speech-text, .section-header-text");
       var text = clean(body ? body.textContent : "");
       return text.length > 80 ? text.slice(0, 80) + "…" : text;
     } catch (e) {
       return "";
     }
-  }
-
-  // Where a bookmark stands in the column as laid out now: at its entry when it has one, else at its offset.
-  function offsetOf(col, bm) {
-    var block = typeof bm.ei === "number" ? col.querySelector(':scope > [data-entry-idx="' + bm.ei + '"]') : null;
-    return block ? __qxRelTop(block, col) + (Number(bm.eo) || 0) : Number(bm.scrollTop) || 0;
   }
 
   function refreshRows() {
@@ -73,14 +79,13 @@
     if (!place) return;
     var id = work.key || work.en;
     var s = col.scrollTop;
-    var st = __qxLabelAt(place.ei);
+    var st = nearestStephanusAt();
 
     var store = getBookmarks();
     var list = listOf(store, id);
-    var here = offsetOf(col, place);
     var at = -1;
     for (var i = 0; i < list.length && at < 0; i++) {
-      if (Math.abs(offsetOf(col, list[i]) - here) < 40) at = i;
+      if (Math.abs((Number(list[i].scrollTop) || 0) - s) < 40) at = i;
     }
     if (at >= 0) {
       list.splice(at, 1);
@@ -98,7 +103,7 @@
       color: work.color || "#555",
       scrollTop: s,
       st: st,
-      snippet: snippetFor(col, place),
+      snippet: snippetFor(col),
       ts: ts,
       ei: place.ei,
       eo: place.eo

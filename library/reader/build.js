@@ -48,16 +48,39 @@
     return '<span class="narrative-st" data-st="' + esc(st) + '">' + esc(st) + "</span>";
   }
 
-  window.buildReader = function (text) {
-    var out = [titlePage(text)];
+  // The label shown last before entry `from`: the walk of buildReader, taken up in the middle.
+  function labelBefore(entries, from) {
+    for (var i = from - 1; i >= 0; i--) {
+      var e = entries[i] || {};
+      if (e.sp === "HDR") return validLabel(e.st) ? e.st : "";
+      if (validLabel(e.st)) return e.st;
+    }
+    return "";
+  }
+
+  function headersBefore(entries, from) {
+    var n = 0;
+    for (var i = 0; i < from; i++) if (entries[i] && entries[i].sp === "HDR") n++;
+    return n;
+  }
+
+  // Lines a block will take, for the size the reader gives it before it is laid out: its text length over the
+  // characters of one line (`perLine`, measured by the reader; 60 when unknown), one line at least.
+  function lineEstimate(html, perLine) {
+    var chars = html.replace(/<[^>]*>/g, "").length;
+    return Math.max(1, Math.ceil(chars / (perLine || 60)));
+  }
+
+  function blocks(text, from, to, perLine) {
+    var out = [];
     var entries = text.entries || [];
-    var lastLabel = "";
-    var headerIdx = 0;
-    for (var i = 0; i < entries.length; i++) {
+    var lastLabel = labelBefore(entries, from);
+    var headerIdx = headersBefore(entries, from);
+    for (var i = from; i < to; i++) {
       var e = entries[i] || {};
       if (e.sp === "HDR") {
         // A reference on a header ("{#4}" before "Federalist No. 4") gets an empty in-line marker at the start of
-        // the header text, so jumps, anchors and bookmarks find it; the header already shows the number.
+        // the header text, so jumps find it; the header already shows the number.
         var headerLabel = validLabel(e.st);
         var run = entries[i + 1] && entries[i + 1].sp === "HDR" ? " qx-hdr-run" : "";
         out.push('<div class="section-header-block' + run + '" data-section-idx="' + headerIdx + '" data-entry-idx="' + i +
@@ -76,7 +99,10 @@
         var cls = !e.t && !e.gr ? " qx-void" : "";
         if (body.indexOf("<br") >= 0) cls += " qx-lines";
         if (body.indexOf("qx-fig") >= 0 || body.indexOf("qx-figure") >= 0) cls += " qx-pic";
-        out.push('<div class="narrative-block' + cls + '" data-entry-idx="' + i + '"' + ref + ">" +
+        // A block with a margin label is always laid out: skipping it would clip the label outside its box.
+        if (showLabel) cls += " qx-labelled";
+        out.push('<div class="narrative-block' + cls + '" data-entry-idx="' + i + '"' + ref +
+          ' style="--qx-lines:' + lineEstimate(body, perLine) + '">' +
           (showLabel ? marker(e.st) : "") + '<span class="narrative-text">' + body + "</span></div>");
       } else {
         out.push('<div class="dialogue-block speaker-' + esc(e.sp) + '" data-entry-idx="' + i + '"' + ref + ">" +
@@ -85,15 +111,26 @@
           '<span class="speech-text">' + body + "</span></div>");
       }
     }
-    var notes = text.footnotes || [];
-    if (notes.length) {
-      out.push('<div class="footnotes-section"><div class="footnotes-title">Notes</div>');
-      notes.forEach(function (fn) {
-        out.push('<div class="footnote-item" data-fn-id="' + esc(fn.n) + '"><span class="footnote-num">' + esc(fn.n) +
-          '</span><span class="footnote-body">' + (fn.t || "") + "</span></div>");
-      });
-      out.push("</div>");
-    }
     return out.join("");
+  }
+
+  function notes(text) {
+    var list = text.footnotes || [];
+    if (!list.length) return "";
+    return '<div class="footnotes-section"><div class="footnotes-title">Notes</div>' + list.map(function (fn) {
+      return '<div class="footnote-item" data-fn-id="' + esc(fn.n) + '"><span class="footnote-num">' + esc(fn.n) +
+        '</span><span class="footnote-body">' + (fn.t || "") + "</span></div>";
+    }).join("") + "</div>";
+  }
+
+  // The whole reader content; or, given a range, only the blocks of entries from..to-1 (as the whole would hold
+  // them), which the reader inserts a batch at a time. `perLine` is the characters of one line, for size estimates.
+  window.buildReader = function (text, from, to, perLine) {
+    var n = (text.entries || []).length;
+    if (typeof from === "number") return blocks(text, Math.max(0, from), Math.min(n, to), perLine);
+    return titlePage(text) + blocks(text, 0, n, perLine) + notes(text);
   };
+
+  window.__qxTitlePageHtml = titlePage;
+  window.__qxNotesHtml = notes;
 })();

@@ -20,7 +20,7 @@
           return e && FIGURE[e.sp] ? { sp: "N", t: figureHtml(e), st: e.st } : e;
         })
       });
-      return kept.call(this, copy);
+      return kept.apply(this, [copy].concat(Array.prototype.slice.call(arguments, 1)));
     };
   }, "figures");
 

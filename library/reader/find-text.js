@@ -1,20 +1,88 @@
-/* Find in text: every occurrence of the query in the work's paragraphs, headers and notes is
-   marked, a match that runs across italics or a note reference counting once; ↑ ↓ and Enter
-   move through them cyclically, the current one held at 40 % of the view. */
-var textMatches = [];
+/* Find in text: the query is looked up in the work's entries and notes as data, so the first match shows at once
+   and the rest are counted in short background slices ("1 of 500+", then the exact count). Matches are marked in
+   a block when they are shown or scrolled into view; a match that runs across italics or a note reference is one
+   match of several marks. ↑ ↓ and Enter move through them cyclically, the current one held at 40 % of the view. */
+var textMatches = []; // one {unit, k} per match, in document order: the k-th match of entry `unit` (notes follow)
 var currentMatchIdx = -1;
 
 (function () {
   var SEARCHED = ".speech-text, .narrative-text, .footnote-item, .section-header-text";
+  var SLICE_MS = 8;
+  var plainCache = new WeakMap(); // text record -> the searchable text of every entry, then of every note
+  var run = null; // the find in progress: {re, units, next, timer}
+  var marked = []; // elements holding marks
+  var frame = 0;
 
   function $(id) { return document.getElementById(id); }
   function message(text) { var m = $("st-result-msg"); if (m) m.textContent = text; }
+  function area() { return $("reader-content"); }
 
   function pattern(query) {
     var escaped = query.replace(/[.*+?^${}()|[\]\\\/-]/g, "\\$&").replace(/\s+/g, "\\s+");
     if (window.__qxSearchCore) escaped = __qxSearchCore.quotePattern(escaped);
     return new RegExp(escaped, "gi");
   }
+
+  var ENTITIES = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'", nbsp: "\u00a0" };
+  function plain(html) {
+    return String(html || "").replace(/<[^>]*>/g, "").replace(/&(#x[0-9a-f]+|#[0-9]+|[a-z]+);/gi, function (all, name) {
+      if (name.charAt(0) === "#") {
+        var code = name.charAt(1).toLowerCase() === "x" ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10);
+        return isFinite(code) ? String.fromCodePoint(code) : all;
+      }
+      return Object.prototype.hasOwnProperty.call(ENTITIES, name.toLowerCase()) ? ENTITIES[name.toLowerCase()] : all;
+    });
+  }
+
+  function unitsOf(text) {
+    if (!plainCache.has(text)) {
+      var units = (text.entries || []).map(function (e) { return plain(e && e.t); });
+      (text.footnotes || []).forEach(function (fn) { units.push(plain(fn.n) + plain(fn.t)); });
+      plainCache.set(text, units);
+    }
+    return plainCache.get(text);
+  }
+
+  function currentText() {
+    var work = window.currentDialogue || window.__qxCurrent;
+    return work && window.TEXTS ? TEXTS[work.key] : null;
+  }
+
+  // Scans units until `enough()` holds or the time is up; returns true when every unit has been scanned.
+  function scan(enough, until) {
+    var re = run.re, units = run.units;
+    while (run.next < units.length) {
+      var u = run.next++;
+      var s = units[u];
+      if (!s) continue;
+      re.lastIndex = 0;
+      var k = 0, m;
+      while ((m = re.exec(s))) {
+        if (!m[0].length) { re.lastIndex++; continue; }
+        textMatches.push({ unit: u, k: k++ });
+      }
+      if (enough() || performance.now() > until) break;
+    }
+    return run.next >= units.length;
+  }
+
+  function countLine() {
+    if (currentMatchIdx < 0) return;
+    message(currentMatchIdx + 1 + " of " + textMatches.length + (run && run.timer ? "+" : ""));
+  }
+
+  function countOn() {
+    run.timer = setTimeout(function () {
+      if (!run) return;
+      var done = scan(function () { return false; }, performance.now() + SLICE_MS);
+      if (done) run.timer = null;
+      else countOn();
+      countLine();
+      updateNavButtons();
+    }, 0);
+  }
+
+  /* ---- marks ---- */
 
   function textNodes(el) {
     var nodes = [];
@@ -39,7 +107,8 @@ var currentMatchIdx = -1;
     return mark;
   }
 
-  // Marks the matches of one element; returns the first mark of each, in document order.
+  // Marks the matches of one searched element; returns the first mark of each, in document order. The text is
+  // joined across its nodes, and the matches are wrapped from the last backwards so earlier offsets stay valid.
   function markElement(el, re) {
     var nodes = textNodes(el);
     if (!nodes.length) return [];
@@ -67,16 +136,66 @@ var currentMatchIdx = -1;
     return firsts;
   }
 
+  // The element of a unit (an entry's block, or a note), inserting the block when it is not there yet.
+  function unitElement(u) {
+    var col = area();
+    var text = currentText();
+    if (!col || !text) return null;
+    var n = (text.entries || []).length;
+    if (u >= n) return col.querySelectorAll(".footnote-item")[u - n] || null;
+    if (typeof __qxEnsureEntry === "function") __qxEnsureEntry(u);
+    return col.querySelector(':scope > [data-entry-idx="' + u + '"]');
+  }
+
+  // The first marks of a unit's matches, marking it on first need.
+  function marksOf(el) {
+    if (!el) return [];
+    if (!el.__qxMarks) {
+      var firsts = [];
+      var parts = el.matches(SEARCHED) ? [el] : el.querySelectorAll(SEARCHED);
+      for (var i = 0; i < parts.length; i++) firsts.push.apply(firsts, markElement(parts[i], run.re));
+      el.__qxMarks = firsts;
+      marked.push(el);
+    }
+    return el.__qxMarks;
+  }
+
+  // Marks the matches of the blocks on screen; runs after a jump and while the reader scrolls.
+  function markInView() {
+    frame = 0;
+    var col = area();
+    if (!run || !col || typeof qxBlockAtLine !== "function") return;
+    var el = qxBlockAtLine(0);
+    var bottom = col.getBoundingClientRect().bottom;
+    var units = run.units;
+    run.re.lastIndex = 0;
+    for (; el && el.hasAttribute("data-entry-idx"); el = el.nextElementSibling) {
+      if (el.getBoundingClientRect().top > bottom) break;
+      var u = Number(el.getAttribute("data-entry-idx"));
+      run.re.lastIndex = 0;
+      if (!el.__qxMarks && units[u] && run.re.test(units[u])) marksOf(el);
+    }
+  }
+
+  function onScroll() {
+    if (run && !frame) frame = requestAnimationFrame(markInView);
+  }
+
   window.clearTextMatches = function () {
-    var parents = [];
-    document.querySelectorAll("mark.text-match").forEach(function (mark) {
-      var parent = mark.parentNode;
-      if (!parent) return;
-      while (mark.firstChild) parent.insertBefore(mark.firstChild, mark);
-      parent.removeChild(mark);
-      if (parents.indexOf(parent) < 0) parents.push(parent);
+    if (run && run.timer) clearTimeout(run.timer);
+    run = null;
+    marked.forEach(function (el) {
+      var parents = [];
+      el.querySelectorAll("mark.text-match").forEach(function (mark) {
+        var parent = mark.parentNode;
+        while (mark.firstChild) parent.insertBefore(mark.firstChild, mark);
+        parent.removeChild(mark);
+        if (parents.indexOf(parent) < 0) parents.push(parent);
+      });
+      parents.forEach(function (p) { p.normalize(); });
+      el.__qxMarks = null;
     });
-    parents.forEach(function (p) { p.normalize(); });
+    marked = [];
     textMatches = [];
     currentMatchIdx = -1;
   };
@@ -89,36 +208,50 @@ var currentMatchIdx = -1;
   };
 
   function showCurrent() {
-    var first = textMatches[currentMatchIdx];
-    if (!first) return;
+    var match = textMatches[currentMatchIdx];
+    if (!match) return;
+    var marks = marksOf(unitElement(match.unit));
+    var first = marks[Math.min(match.k, marks.length - 1)];
     document.querySelectorAll("mark.text-match.current").forEach(function (m) { m.classList.remove("current"); });
+    countLine();
+    if (!first) return;
     (first.__qxParts || [first]).forEach(function (m) { m.classList.add("current"); });
-    var col = $("reader-content");
+    var col = area();
     var idx = currentMatchIdx;
     var place = function () {
-      if (textMatches[currentMatchIdx] !== first || currentMatchIdx !== idx) return;
+      if (currentMatchIdx !== idx || !first.isConnected) return;
       if (col) __qxJumpTo(first, col, Math.round(col.clientHeight * 0.4));
       else first.scrollIntoView({ block: "center" });
     };
     place();
     [120, 300, 600].forEach(function (ms) { setTimeout(place, ms); });
-    message(currentMatchIdx + 1 + " of " + textMatches.length);
+    markInView();
+  }
+
+  // Starts a find for `query`; true when it found a match (the first becomes current).
+  function find(query) {
+    clearTextMatches();
+    var text = currentText();
+    if (!text || !area()) return false;
+    run = { re: pattern(query), units: unitsOf(text), next: 0, timer: null };
+    var done = scan(function () { return textMatches.length > 0; }, Infinity);
+    if (!textMatches.length) {
+      run = null;
+      return false;
+    }
+    currentMatchIdx = 0;
+    if (!done) countOn();
+    showCurrent();
+    return true;
   }
 
   window.performTextSearch = function () {
-    clearTextMatches();
     var input = $("stephanus-input");
     var q = input ? input.value.trim() : "";
+    clearTextMatches();
     if (!q) { message("Enter text to find"); updateNavButtons(); return; }
     if (q.length < 2) { message("Type at least 2 characters"); updateNavButtons(); return; }
-    var col = $("reader-content");
-    var re = pattern(q);
-    var found = [];
-    if (col) col.querySelectorAll(SEARCHED).forEach(function (el) { found.push.apply(found, markElement(el, re)); });
-    textMatches = found;
-    if (!found.length) { message("Not found"); updateNavButtons(); return; }
-    currentMatchIdx = 0;
-    showCurrent();
+    if (!find(q)) message("Not found");
     updateNavButtons();
   };
 
@@ -129,18 +262,45 @@ var currentMatchIdx = -1;
     showCurrent();
   };
 
-  /* Landing from elsewhere (a full-text result): find `query` as the find bar does, then make its
-     `nth` match (from 0) current: the nth inside `within` when given, else of the whole work.
-     Returns false, leaving the first match current, when there is no such match. */
-  window.qxFindLand = function (query, nth, within) {
+  // qxFindLand(query, n, within): opens the find bar on `query` in the open work and shows its match n (from 0):
+  // the nth inside entry `within` (its index, or its block) when given, else the nth of the work, in document
+  // order; counts on at once as far as needed; true when that match exists. For landing a hit of the
+  // full-text search on exactly the words that were clicked.
+  window.qxFindLand = function (query, n, within) {
+    var bar = $("stephanus-search-bar");
+    if (bar && bar.style.display !== "flex") toggleStephanusSearch();
+    setSearchMode("text");
     var input = $("stephanus-input");
-    if (input) input.value = query;
+    if (input) input.value = String(query || "");
     performTextSearch();
-    var pool = within ? textMatches.filter(function (m) { return within.contains(m); }) : textMatches;
-    var target = pool[nth];
-    if (!target) return false;
-    currentMatchIdx = textMatches.indexOf(target);
+    n = Math.max(0, Math.floor(Number(n) || 0));
+    if (!run || !textMatches.length) return false;
+    var unit = within == null ? null
+      : typeof within === "number" ? within : Number(within.getAttribute && within.getAttribute("data-entry-idx"));
+    if (unit != null && !(unit >= 0)) unit = null;
+    // Matches come in document order, so it is enough to look at the last one found.
+    var reached = unit == null ? function () { return textMatches.length > n; } : function () {
+      var last = textMatches[textMatches.length - 1];
+      return !!last && (last.unit > unit || (last.unit === unit && last.k >= n));
+    };
+    if (!reached()) scan(reached, Infinity);
+    var at = -1;
+    if (unit == null) at = n < textMatches.length ? n : -1;
+    else {
+      for (var i = textMatches.length - 1; i >= 0 && textMatches[i].unit >= unit; i--) {
+        if (textMatches[i].unit === unit && textMatches[i].k === n) { at = i; break; }
+      }
+    }
+    if (at < 0) return false;
+    currentMatchIdx = at;
     showCurrent();
     return true;
   };
+
+  function watch() {
+    var col = area();
+    if (col) col.addEventListener("scroll", onScroll, { passive: true });
+  }
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", watch);
+  else watch();
 })();

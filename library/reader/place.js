@@ -16,6 +16,10 @@
     return -1;
   }
 
+  // Offsets scroll in whole pixels while blocks stand at fractions of one: a block showing less than this much
+  // of itself under the line has been scrolled past.
+  var EDGE = 1.5;
+
   // The block crossing the line `y` px below the area's top edge: the first shown block whose bottom lies
   // below the line (blocks stand one under the other, so halving finds it), else the last shown block.
   window.qxBlockAtLine = function (y) {
@@ -28,7 +32,7 @@
       var mid = (lo + hi) >> 1;
       var at = shownFrom(els, mid, hi + 1);
       if (at < 0) { hi = mid - 1; continue; }
-      if (els[at].getBoundingClientRect().bottom > line + 0.5) { found = at; hi = mid - 1; } else lo = at + 1;
+      if (els[at].getBoundingClientRect().bottom > line + EDGE) { found = at; hi = mid - 1; } else lo = at + 1;
     }
     if (found < 0) {
       for (var i = els.length - 1; i >= 0 && found < 0; i--) if (shown(els[i])) found = i;
@@ -70,12 +74,14 @@
     if (!el) return false;
     eo = typeof eo === "number" && isFinite(eo) ? eo : 0;
     col.scrollTop = offsetFor(col, el, eo);
-    var frames = 0;
+    // Blocks near the view are laid out over the next frames and may differ from their estimated sizes: the
+    // place is held until three frames in a row need no correction (two seconds at most).
+    var frames = 0, calm = 0;
     var hold = function () {
       if (!el.isConnected || col.__qxPlaceToken !== token) return;
       var want = offsetFor(col, el, eo);
-      if (Math.abs(col.scrollTop - want) > 1) col.scrollTop = want;
-      if (++frames < 4) requestAnimationFrame(hold);
+      if (Math.abs(col.scrollTop - want) > 1) { col.scrollTop = want; calm = 0; } else calm++;
+      if (calm < 3 && ++frames < 120) requestAnimationFrame(hold);
     };
     var token = {};
     col.__qxPlaceToken = token;

@@ -38,6 +38,7 @@ var currentDialogue = null;
 
   function applyRecord(work, content, rec) {
     if (hasPlace(rec) && qxPlaceAt(rec.ei, rec.eo)) return;
+    ensureAll();
     var top = rec && typeof rec.scrollTop === "number" && isFinite(rec.scrollTop) ? rec.scrollTop : 0;
     applyOffset(work, content, top);
   }
@@ -50,39 +51,47 @@ var currentDialogue = null;
     } catch (e) { return false; }
   })();
 
+  function ensureAll() { if (typeof __qxEnsureAll === "function") __qxEnsureAll(); }
+
   // Where a rendered work opens: a place asked for (bookmarks), an offset asked for, the route's anchor, the
   // stored place; the stored place also wins over an anchor that names the same block or after a reload, since
-  // it keeps the exact line the anchor only names the block of.
-  function restore(work, content, scrollTop, fromRoute) {
+  // it keeps the exact line the anchor only names the block of. Returns the entry to render first (null: an offset
+  // with no entry, which needs every block) and the step that puts the view there once it is rendered.
+  function openingPlace(work, content, scrollTop, fromRoute) {
     var pending = window.__qxPendingPlace;
     window.__qxPendingPlace = null;
     var anchor = fromRoute ? qxPendingAnchor : null;
     if (fromRoute) qxPendingAnchor = null;
     var wasReload = reloading;
     reloading = false;
-    if (pending && pending.key === work.key && qxPlaceAt(pending.ei, pending.eo)) return;
-    if (scrollTop != null) { applyOffset(work, content, scrollTop); return; }
+    if (pending && pending.key === work.key) {
+      return { at: pending.ei, apply: function () {
+        if (!qxPlaceAt(pending.ei, pending.eo) && scrollTop != null) { ensureAll(); applyOffset(work, content, scrollTop); }
+      } };
+    }
+    if (scrollTop != null) return { at: null, apply: function () { applyOffset(work, content, scrollTop); } };
     var rec = storedRecord(work.key);
+    var byRecord = { at: hasPlace(rec) ? rec.ei : null, apply: function () { applyRecord(work, content, rec); } };
     if (anchor) {
       var named = qxAnchorEntry(anchor);
-      var exact = hasPlace(rec) && named && !named.hit && (wasReload || named.ei === rec.ei);
-      if (exact) applyRecord(work, content, rec);
-      else qxScrollToAnchorSoon(anchor);
-      return;
+      if (hasPlace(rec) && named && !named.hit && (wasReload || named.ei === rec.ei)) return byRecord;
+      return { at: named ? named.ei : 0, apply: function () { qxScrollToAnchorSoon(anchor); } };
     }
-    if (rec) applyRecord(work, content, rec);
+    return rec ? byRecord : { at: 0, apply: function () {} };
   }
 
   function render(work, text, scrollTop, fromRoute) {
     var content = $("reader-content");
     if (!content) return;
-    content.innerHTML = buildReader(text);
+    var place = openingPlace(work, content, scrollTop, fromRoute);
+    __qxRenderBlocks(content, text, place.at);
+    if (place.at === null) ensureAll();
     callWith("buildSectionChips", [text]);
     callWith("applyGreekOpenState", [work.key]);
     var r = $("mode-stephanus");
     if (r) r.hidden = !(typeof hasStephanusMarkers === "function" && hasStephanusMarkers(text));
 
-    restore(work, content, scrollTop, fromRoute);
+    place.apply();
 
     content.removeEventListener("scroll", onReaderScroll);
     content.addEventListener("scroll", onReaderScroll, { passive: true });

@@ -57,7 +57,7 @@
     if (typeof setSearchMode === 'function') setSearchMode('text');
     var aim = target(r, query, wholeWords);
     var found = false;
-    if (aim && typeof qxFindLand === 'function') found = qxFindLand(aim.words, aim.nth, block);
+    if (aim && typeof qxFindLand === 'function') found = qxFindLand(aim.words, aim.nth, r.entry != null ? Number(r.entry) : block);
     else {
       var input = $('stephanus-input');
       if (input) input.value = query;

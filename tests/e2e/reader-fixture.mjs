@@ -83,7 +83,8 @@ export function placeOf(page) {
   return page.evaluate(() => {
     const col = document.getElementById('reader-content');
     const top = col.getBoundingClientRect().top;
-    const el = [...col.querySelectorAll(':scope > [data-entry-idx]')].find((b) => b.getBoundingClientRect().bottom > top + 0.5);
+    // Scroll offsets are whole pixels: a block with less than 1.5 px of itself left in view has been read past.
+    const el = [...col.querySelectorAll(':scope > [data-entry-idx]')].find((b) => b.getBoundingClientRect().bottom > top + 1.5);
     return { ei: Number(el.dataset.entryIdx), eo: Math.round(top - el.getBoundingClientRect().top) };
   });
 }

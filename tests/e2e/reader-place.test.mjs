@@ -7,7 +7,8 @@ import { OTHER, HEADED, headedEntries, plainEntries, serveBooks, placeOf, scroll
 
 const lib = useLibrary();
 
-const BOOKS = { [HEADED]: { entries: headedEntries() }, [OTHER]: { entries: plainEntries(300) } };
+// The plain work is long enough to be laid out only near the view and to be inserted a batch at a time.
+const BOOKS = { [HEADED]: { entries: headedEntries() }, [OTHER]: { entries: plainEntries(700) } };
 // A place deep in each work, 37 px into a paragraph (not at a header, so a header reference cannot stand in for it).
 const PLACE = { [HEADED]: 3 * 25 + 9, [OTHER]: 180 };
 const INTO = 37;
@@ -64,15 +65,15 @@ const ACTIONS = {
     await scrollToPlace(page, PLACE[key], INTO);
     await page.dispatchEvent('#bookmark-btn', 'click'); // the bar keeps it for the tools sheet, hidden
     assert.match(await page.textContent('#bookmark-toast'), key === HEADED ? /^Bookmarked at 4$/ : /^Position bookmarked$/);
-    // A second place 1,500 px on, still in the same paper, is a second bookmark, not the first one removed.
-    await page.evaluate(() => { document.getElementById('reader-content').scrollTop += 1500; });
+    // The snippet is the passage at the top (no marker stands near it), not the title page.
+    const words = await page.evaluate((ei) =>
+      document.querySelector(`[data-entry-idx="${ei}"] .narrative-text`).textContent.replace(/\s+/g, ' ').trim().slice(0, 80), PLACE[key]);
+    // A second place 600 px on, still in the same paper, is a second bookmark, not the first one removed.
+    await page.evaluate(() => { document.getElementById('reader-content').scrollTop += 600; });
     await page.dispatchEvent('#bookmark-btn', 'click'); // the bar keeps it for the tools sheet, hidden
     assert.doesNotMatch(await page.textContent('#bookmark-toast'), /removed/);
     const list = await page.evaluate((k) => getBookmarks()[k], key);
     assert.equal(list.length, 2, 'two bookmarks');
-    // The snippet is the passage at the place, not the title page.
-    const words = await page.evaluate((ei) =>
-      document.querySelector(`[data-entry-idx="${ei}"] .narrative-text`).textContent.replace(/\s+/g, ' ').trim().slice(0, 80), PLACE[key]);
     assert.equal(list[0].snippet.replace(/…$/, ''), words);
     await page.evaluate(() => closeReader());
     await page.evaluate(([k, id]) => openBookmark(k, id), [key, list[0].id]);
