@@ -240,7 +240,8 @@ test('opening the verse work and the work with its own reference labels puts the
     assert.deepEqual(lib.errors(page), []);
   }
   assert.deepEqual(seen, {
-    verse: { noSpeakerLabels: true, placeholder: 'e.g. 245', verb: 'Go', tip: 'Jump to Line' },
+    // the example names a label the work really has (its stanzas are numbered II, III, …)
+    verse: { noSpeakerLabels: true, placeholder: 'e.g. II', verb: 'Go', tip: 'Jump to Line' },
     own: { noSpeakerLabels: true, placeholder: 'e.g. 1', verb: 'Go', tip: 'Jump to Paragraph' }
   });
 });
