@@ -13,8 +13,11 @@ const BOOKS = { [HEADED]: { entries: headedEntries() }, [OTHER]: { entries: plai
 const PLACE = { [HEADED]: 3 * 25 + 9, [OTHER]: 180 };
 const INTO = 37;
 
+// The document is served without the notebook's passage bookmarks, which take the bookmark command over
+// (their places are tested with the notebook): here the reader's own position bookmarks are under test.
 async function readerAt(url, width) {
   const page = await lib.newPage({ width });
+  await lib.rewriteDocument(page, (html) => html.replace(/<script id="qx-nb-passages-js">[\s\S]*?<\/script>/, ''));
   await serveBooks(page, BOOKS);
   await page.goto(url);
   await lib.waitForBoot(page);
