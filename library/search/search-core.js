@@ -159,6 +159,7 @@
     while ((m = re.exec(text))) items.push(m[1] != null ? { raw: m[1], phrase: true } : { raw: m[0], phrase: false });
     var terms = [];
     items.forEach(function (item) {
+      if (!item.phrase && /^["\u201c\u201d]+$/.test(item.raw)) return; // an empty phrase, not a search for quote marks
       var t = ftsFold(item.raw).replace(/\s+/g, ' ').trim();
       if (t.length < 2) return;
       var term = { t: t, phrase: item.phrase, wild: !item.phrase && t.indexOf('*') !== -1 };

@@ -29,7 +29,7 @@ async function openNth(page, key, nth) {
       firstInEntry: current === document.querySelector(`[data-entry-idx="${entryIdx}"] mark.text-match`),
       message: document.getElementById('st-result-msg').textContent,
       field: document.getElementById('stephanus-input').value,
-      position: textMatches.indexOf(current) + 1,
+      position: currentMatchIdx + 1,
       count: textMatches.length
     };
   }, entry);
