@@ -61,6 +61,9 @@ test('the drop-down lists the open work’s bookmarks by place, goes to one and 
   assert.deepEqual(await rows(), ['saved position', '9', '10']);
   assert.equal(await btn.locator('.bm2-count').getAttribute('data-n'), '3');
   assert.equal(await page.getAttribute('#bookmark-btn', 'title'), '3 bookmarks — tap to add at this spot');
+  // the ribbons are redrawn a moment after the store changes
+  await page.waitForFunction(() => document.querySelectorAll('#reader-content .qx-bm-rib').length === 1, null, { timeout: 5000 })
+    .catch(() => {});
   assert.equal(await page.$$eval('#reader-content .qx-bm-rib', (r) => r.length), 1, 'the removed bookmark’s ribbon goes too');
 
   assert.equal(await page.isVisible('#qx-bm2-pop'), true);
