@@ -309,7 +309,10 @@
       if (sel) sel.removeAllRanges();
       closeToolbar(bar);
     });
-    bar.appendChild(b);
+    // Explain stays the toolbar's last button.
+    var explain = bar.querySelector(".qx-cx-btn");
+    if (explain) bar.insertBefore(b, explain);
+    else bar.appendChild(b);
   }
 
   function onMutations(records) {

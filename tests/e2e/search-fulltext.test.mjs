@@ -163,7 +163,8 @@ test('find in text takes straight and curly apostrophes and quotes alike', { tim
   for (const query of ["don't", 'don\u2019t', 'don\u02bct']) {
     await p.fill('#stephanus-input', query);
     await p.press('#stephanus-input', 'Enter');
-    found.push([await p.textContent('#st-result-msg'), await p.locator('mark.text-match').count()]);
+    // matches are marked as they come into view, so the count is read from the find's own list
+    found.push([await p.textContent('#st-result-msg'), await p.evaluate(() => textMatches.length)]);
   }
   assert.match(found[0][0], /^1 of \d+$/);
   assert.ok(found[0][1] >= 3, JSON.stringify(found));
