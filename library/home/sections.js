@@ -11,7 +11,7 @@
   function catalog() { return window.QX_CATALOG || null; }
   function rank(a) { var c = catalog(); return c && c.rank ? c.rank(a) : 999; }
   function sectionOf(a) { var c = catalog(); return c && c.sectionOf ? c.sectionOf(a) : "Other"; }
-  function plural(n, noun) { return n + " " + noun + (n === 1 ? "" : "s"); }
+  var plural = __qxU.plural;
 
   // Short titles for a chip's summary line: "Journals, Volume II (1805)" -> "Journals".
   function shortTitle(t) {

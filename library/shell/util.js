@@ -19,6 +19,15 @@
     esc: function (value) {
       if (value === null || value === undefined) return '';
       return String(value).replace(/[&<>"]/g, function (c) { return ENTITIES[c]; });
-    }
+    },
+    // An element with a class and, when given, its text (never markup).
+    el: function (tag, cls, text) {
+      var e = document.createElement(tag);
+      if (cls) e.className = cls;
+      if (text !== undefined && text !== null) e.textContent = text;
+      return e;
+    },
+    // "1 note", "2 notes": a count and its noun, singular for one only.
+    plural: function (n, noun) { return n + ' ' + noun + (n === 1 ? '' : 's'); }
   };
 })();

@@ -7,12 +7,7 @@
   var SUGGESTED = ["To reread", "Favourite", "For my writing"];
   var veil = null, returnFocus = null;
 
-  function el(tag, cls, text) {
-    var e = document.createElement(tag);
-    if (cls) e.className = cls;
-    if (text !== undefined) e.textContent = text;
-    return e;
-  }
+  var el = __qxU.el;
 
   function button(cls, text) {
     var b = el("button", cls, text);

@@ -10,14 +10,9 @@
     '<path d="M16 6h4M16 10h4M9 18.5h11"/></svg>';
 
   function $(id) { return document.getElementById(id); }
-  function plural(n, noun) { return n + " " + noun + (n === 1 ? "" : "s"); }
+  var plural = __qxU.plural;
 
-  function el(tag, cls, text) {
-    var e = document.createElement(tag);
-    if (cls) e.className = cls;
-    if (text !== undefined && text !== null) e.textContent = text;
-    return e;
-  }
+  var el = __qxU.el;
 
   function button(cls, text, label) {
     var b = el("button", cls, text);

@@ -18,14 +18,9 @@
   var shown = []; // the items passing the filter, as last drawn: what the export writes
 
   function $(id) { return document.getElementById(id); }
-  function plural(n, noun) { return n + " " + noun + (n === 1 ? "" : "s"); }
+  var plural = __qxU.plural;
 
-  function el(tag, cls, text) {
-    var e = document.createElement(tag);
-    if (cls) e.className = cls;
-    if (text !== undefined && text !== null) e.textContent = text;
-    return e;
-  }
+  var el = __qxU.el;
 
   function button(cls, text, ariaLabel) {
     var b = el("button", cls, text);

@@ -5,12 +5,7 @@
   var BT = __qxBlockText, ANN = __qxAnn;
   var returnFocus = null;
 
-  function el(tag, cls, text) {
-    var e = document.createElement(tag);
-    if (cls) e.className = cls;
-    if (text != null) e.textContent = text;
-    return e;
-  }
+  var el = __qxU.el;
 
   function button(label, title, cls, action) {
     var b = el("button", cls, label);
