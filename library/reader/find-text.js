@@ -234,7 +234,10 @@ var currentMatchIdx = -1;
     var text = currentText();
     if (!text || !area()) return false;
     run = { re: pattern(query), units: unitsOf(text), next: 0, timer: null };
+    var started = performance.now();
     var done = scan(function () { return textMatches.length > 0; }, Infinity);
+    // A short work is counted whole at once, so its count never shows the "+" of a count still running.
+    if (!done && textMatches.length) done = scan(function () { return false; }, started + SLICE_MS);
     if (!textMatches.length) {
       run = null;
       return false;

@@ -48,7 +48,11 @@ test('find bar: reference jump, find across italics, Enter cycling, section chip
   // The example names a label of this work (its second; the prose kind's "3.4" is not one of them).
   assert.equal(await page.getAttribute('#stephanus-input', 'placeholder'), 'e.g. XXI');
   assert.equal(await page.textContent('#search-action-btn'), 'Go');
-  const msg = () => page.textContent('#st-result-msg');
+  // The count of a find is finished in the background ("1 of 2+" first); read it once it is exact.
+  const msg = async () => {
+    await page.waitForFunction(() => !/\+$/.test(document.getElementById('st-result-msg').textContent));
+    return page.textContent('#st-result-msg');
+  };
 
   const jumps = [
     ['', 'Enter a section like XXI', null],

@@ -163,7 +163,8 @@ test('find in text takes straight and curly apostrophes and quotes alike', { tim
   for (const query of ["don't", 'don\u2019t', 'don\u02bct']) {
     await p.fill('#stephanus-input', query);
     await p.press('#stephanus-input', 'Enter');
-    // matches are marked as they come into view, so the count is read from the find's own list
+    // matches are marked as they come into view, so the count is read from the find's own list, once finished
+    await p.waitForFunction(() => !/\+$/.test(document.getElementById('st-result-msg').textContent));
     found.push([await p.textContent('#st-result-msg'), await p.evaluate(() => textMatches.length)]);
   }
   assert.match(found[0][0], /^1 of \d+$/);

@@ -19,6 +19,8 @@ async function openNth(page, key, nth) {
   const entry = await rows[nth].evaluate((b) => __qxFts2Panel.state.results[Number(b.getAttribute('data-i'))].entry);
   await rows[nth].click();
   await page.waitForSelector('#reader-content mark.text-match.current', { timeout: 120000 });
+  // the rest of the count is finished in the background ("4 of 9+" first)
+  await page.waitForFunction(() => !/\+$/.test(document.getElementById('st-result-msg').textContent));
   return page.evaluate((entryIdx) => {
     const current = document.querySelector('#reader-content mark.text-match.current');
     const parts = [...document.querySelectorAll('#reader-content mark.text-match.current')].map((m) => m.textContent).join('');
