@@ -11,7 +11,7 @@
 
 #include "packed_tree.h"
 
-// Every picture (a file media_type_for calls image/*) directly inside content/<folder> for
-// each folder, as app/<folder>/<file name>, in name order.
+// Every picture (a file media_type_for calls image/*) directly inside
+// content/<folder> for each folder, as app/<folder>/<file name>, in name order.
 std::vector<PackedFile> picture_files(const std::filesystem::path &content,
                                       const std::vector<std::string> &folders);

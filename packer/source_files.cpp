@@ -1,16 +1,35 @@
 #include "source_files.h"
 
 #include "pack_error.h"
+#include "text_encoding.h"
 
 #include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::mutex files_read_lock;
+std::set<fs::path> files_read_so_far;
+
+} // namespace
+
+std::vector<fs::path> files_read() {
+  std::lock_guard lock(files_read_lock);
+  return {files_read_so_far.begin(), files_read_so_far.end()};
+}
+
 std::string read_source_file(const fs::path &file) {
+  {
+    std::lock_guard lock(files_read_lock);
+    files_read_so_far.insert(fs::absolute(file).lexically_normal());
+  }
   std::error_code ec;
   if (!fs::is_regular_file(file, ec))
     throw pack_error_in(file, "missing file");
@@ -35,31 +54,10 @@ bool is_local_reference(std::string_view reference) {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // A URL path: the query and fragment name no file, and %XX stands for a byte.
 std::string url_path_to_file_name(std::string_view reference) {
-  reference = reference.substr(0, reference.find_first_of("?#"));
-  std::string name;
-  for (std::size_t i = 0; i < reference.size(); ++i) {
-    if (reference[i] == '%' && i + 2 < reference.size() &&
-        hex_value(reference[i + 1]) >= 0 && hex_value(reference[i + 2]) >= 0) {
-      name += static_cast<char>(hex_value(reference[i + 1]) * 16 +
-                                hex_value(reference[i + 2]));
-      i += 2;
-    } else {
-      name += reference[i];
-    }
-  }
-  return name;
+  return *percent_decode(reference.substr(0, reference.find_first_of("?#")),
+                         MalformedEscape::KeepAsWritten);
 }
 
 bool is_within(const fs::path &file, const fs::path &root) {
