@@ -317,6 +317,8 @@ quirk("journals-of-lewis-and-clark",
       # The journals use a hyphen for a dash, and stars of their own.
       text_subs=[(r"(?<=\w)-(?=[ \t]|\n[ \t]*\n|\n\[)", "--"), (r"(?<=[\w.,;])\*+", ""),
                  (r",_(?=\w)", ", "), (r"_+", "____")],
+      # Lists and tables (names, bearings, the contents of boxes) are paragraphs of short lines.
+      list_rows=True,
       start=r"^\[Clark, May 14, 1804\]", hook=_lewis_clark, headings=[r"THE JOURNALS OF LEWIS AND CLARK"],
       drop=[r"^PG Editor"])
 
