@@ -135,6 +135,7 @@ def import_work(row):
     apply_quirks(work, q)
     cleanup.inline_notes(work)
     cleanup.general(work, q)
+    cleanup.account_rows(work)
     cleanup.asterisk_notes(work, q)
     cleanup.headings(work, q)
     cleanup.typeset(work, q)
