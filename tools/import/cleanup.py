@@ -151,6 +151,38 @@ def general(work, quirks):
     work.notes = {k: re.sub(r"\s*\[?\bBack\]?\s*$|\x03(?=[.,;:]$)", "", clean_text(v)) for k, v in work.notes.items()}
 
 
+# Dot leaders running to a sum: "a port of France, amounts to……………9,600,000 livres."
+LEADERS = re.compile(r"[ \t]*[.\u2026](?:[ .\u2026]*[.\u2026]){2,}[ \t]*(?=\$?\s?\d)")
+
+
+def _leader_row(text):
+    return bool(LEADERS.search(plain(text)))
+
+
+def account_rows(work):
+    """An account set as rows of dot leaders and sums: a row the page wrapped before its leaders
+    is one row again, the rows of one account are one block a row to a line, and the leaders
+    (layout of the printed column) become a spaced ellipsis."""
+    out = []
+    for b in work.blocks:
+        if isinstance(b, Para) and BR not in b.text and _leader_row(b.text):
+            prev = out[-1] if out else None
+            head = plain(prev.text).strip() if isinstance(prev, Para) else ""
+            if head and len(head) < 70 and BR not in prev.text and not _leader_row(prev.text) \
+                    and not re.search(r"[.!?:\u201d]$", head):
+                out.pop()
+                b = Para(prev.text + " " + b.text, prev.st)  # the row's first line, wrapped by the page
+            prev = out[-1] if out else None
+            if isinstance(prev, Para) and _leader_row(prev.text.split(BR)[-1]):
+                prev.text += BR + b.text
+                continue
+        out.append(b)
+    for b in out:
+        if isinstance(b, Para):
+            b.text = BR.join(LEADERS.sub(" \u2026 ", line) for line in b.text.split(BR))
+    work.blocks = out
+
+
 OPENING_CAPS = re.compile(r"^([\x01\"'\u201c\u2018]?)([A-Z][A-Z\u2019']*(?: [A-Z][A-Z\u2019'.,]*)*)(?= [\x01\"\u201c]?[A-Za-z]?[a-z])")
 COMMON_OPENERS = {"it", "we", "the", "in", "to", "my", "let", "an", "as", "at", "there", "when", "this", "that",
                   "these", "those", "of", "on", "one", "our", "if", "i", "he", "she", "they", "you", "a", "all"}

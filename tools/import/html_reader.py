@@ -44,6 +44,7 @@ class Reader:
         self.skip_classes = SKIP_CLASSES | set(quirks.get("skip_classes", ()))
         self.keep_classes = set(quirks.get("keep_classes", ()))
         self.verse_lines = set(quirks.get("verse_line_classes", ()))
+        self.line_classes = set(quirks.get("line_classes", ()))
         self.carry = ""
         self.in_stanza = False
         self.verse_block = False
@@ -218,6 +219,8 @@ class Reader:
                 self.walk(n)
                 self.buf.append(ITAL_OFF)
                 self.flush()
+                if self.blocks and isinstance(self.blocks[-1], Para):
+                    self.blocks[-1].argument = True
                 return
             self.in_stanza = True
             self.walk(n)
@@ -233,6 +236,21 @@ class Reader:
             self.walk(n)
             self.verse_block = False
             self.flush()
+            return
+        if (self.in_stanza and t == "div" and n.classes() & {"italic", "ital", "i"}
+                and any(x.classes() & self.verse_lines for x in n.iter() if x is not n)):
+            # The rest of the stanza's lines, set in italics: still the same stanza.
+            self.buf.append(ITAL_ON)
+            self.walk(n)
+            self.buf.append(ITAL_OFF)
+            return
+        if n.classes() & self.line_classes:
+            # An inscription set line by line: its lines are one block.
+            if self.buf and not self.in_stanza:
+                self.flush()
+            self.in_stanza = True
+            self.walk(n)
+            self.buf.append(BR)
             return
         if self.in_stanza and (t in BLOCK or t in HEADINGS or t in ("p", "table")) and n.tag != "span":
             self.in_stanza = False

@@ -219,12 +219,15 @@ FRANKLIN_SCHEDULE = (
 
 quirk("autobiography-of-franklin",
       start=r"^INTRODUCTION$", end=r"^BIBLIOGRAPHY$",
+      # The inscription on his parents' stone, a line to an element.
+      line_classes=["center_small2"],
       drop=[r"^(AUTOBIOGRAPHY|OF|BENJAMIN FRANKLIN)$"],
       drop_images=[r"img00[12]\.", r"illus-003"],
       # The drop cap I is a word of its own.
       html_subs=[(r'<img src="images/block-i\.jpg"[^>]*>BEGAN', "I BEGAN"),
                  # The scheme of the day is drawn as six tables of braces and hour cells: its hours and
                  # tasks read as one block, a line for each part of the day.
+                 (r'<div class="center">(<span class="smcap2">Josiah\s+Franklin</span>,)</div>', r'<div class="center_small2">\1</div>'),
                  (r'<table class="inline" summary="schedule">(?:(?!<p\b).)*</table>', FRANKLIN_SCHEDULE)])
 
 quirk("adams-familiar-letters",
@@ -314,6 +317,8 @@ quirk("journals-of-lewis-and-clark",
       # The journals use a hyphen for a dash, and stars of their own.
       text_subs=[(r"(?<=\w)-(?=[ \t]|\n[ \t]*\n|\n\[)", "--"), (r"(?<=[\w.,;])\*+", ""),
                  (r",_(?=\w)", ", "), (r"_+", "____")],
+      # Lists and tables (names, bearings, the contents of boxes) are paragraphs of short lines.
+      list_rows=True,
       start=r"^\[Clark, May 14, 1804\]", hook=_lewis_clark, headings=[r"THE JOURNALS OF LEWIS AND CLARK"],
       drop=[r"^PG Editor"])
 
