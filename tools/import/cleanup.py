@@ -1,5 +1,7 @@
 """Work-independent clean-up: Gutenberg residue, page-number tags, headings
 that are too long to be headings, and the typography pass."""
+import csv
+import os
 import re
 
 import typography
@@ -111,7 +113,16 @@ def is_residue(b):
     return bool(RESIDUE.search(plain(b.text)))
 
 
-FILE_ALT = re.compile(r"(?i)^\s*[\w.-]+(\.(jpe?g|png|gif))?\s*(\(\d+K\))?\s*$|^(illustration|image|frontispiece|enlarge)$")
+# A file name ("front2.jpg (30K)", "illus-008", "p123") is not a caption; a word ("Sailboat", "Basin") is.
+def _captions():
+    """The caption table: (work key, picture file without extension) -> caption."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "captions.tsv"), encoding="utf-8") as f:
+        rows = csv.DictReader((l for l in f if not l.startswith("#")), delimiter="\t")
+        return {(r["key"], r["file"]): r["caption"] for r in rows}
+
+
+CAPTIONS = _captions()
+FILE_ALT = re.compile(r"(?i)^\s*[\w.-]*\d[\w.-]*(\.(jpe?g|png|gif))?\s*(\(\d+K\))?\s*$|^\s*[\w.-]+\.(jpe?g|png|gif)\s*(\(\d+K\))?\s*$|^(illustration|image|frontispiece|enlarge)$")
 
 
 def general(work, quirks):
@@ -128,6 +139,10 @@ def general(work, quirks):
                 alt = ""
             if _shouting(alt):
                 alt = title_case(alt)  # a caption set in capitals, as lists of illustrations print them
+            alt = alt[:1].upper() + alt[1:]  # a one-word description ("feather") reads as a caption
+            alt = alt or CAPTIONS.get((work.key, os.path.splitext(os.path.basename(b.src))[0]), "")
+            if not alt and quirks.get("uncaptioned_are_ornaments"):
+                continue  # a head- or tailpiece, which the reader does not need
             b.alt = alt or (quirks.get("default_alt") or "Illustration") + (", " + last_heading if last_heading else "")
         if isinstance(b, (Para, Heading)):
             b.text = clean_text(b.text)

@@ -4,6 +4,7 @@ import os
 import re
 
 import dom
+from cleanup import title_case
 from blocks import BR, ITAL_OFF, ITAL_ON, NOTE_OFF, NOTE_ON, Heading, Image, Para, Work, plain, tidy_inline
 
 HEADINGS = {"h1": 1, "h2": 2, "h3": 3, "h4": 4, "h5": 5, "h6": 6}
@@ -346,10 +347,27 @@ class Reader:
         if len(plain(text)) > 600:
             return False
         self.flush()
-        cap = plain(text).strip()
+        noted = any(id(a) in self.refs for a in n.iter())
+        cap = re.sub(r"\s*\[\d+\]", "", plain(text)).strip() if noted else plain(text).strip()
         for img in imgs:
             self.image(img, cap or img.attrs.get("alt", "") or img.attrs.get("title", ""))
+        if noted:
+            # A caption that carries a note is set under its picture too, where its reference can be read.
+            self._walk_without_imgs(n)
+            self.flush()
+            last = self.blocks[-1]
+            if isinstance(last, Para):
+                last.text = BR.join(title_case(l) if plain(l).upper() == plain(l) else l for l in last.text.split(BR))
         return True
+
+    def _walk_without_imgs(self, n):
+        for c in n.children:
+            if isinstance(c, str):
+                self.buf.append(c)
+            elif c.tag != "img" and not any(x.tag == "img" for x in c.iter()):
+                self.node(c)
+            elif c.tag != "img":
+                self._walk_without_imgs(c)
 
     def _text_without_imgs(self, n):
         out = []

@@ -58,8 +58,14 @@ def _is_verse(lines, quirks):
 def _is_row(lines):
     """A paragraph of short lines, none of them wrapped prose: a row of a list or table (the
     hirelings in each boat, bearings from a mound, the articles of a box), its lines kept.
-    A dated entry's opening line in brackets starts prose."""
-    return not lines[0].lstrip().startswith("[") and all(len(l.strip()) < 60 for l in lines)
+    A dated entry's opening line in brackets starts prose; a course of the journey on a line
+    of its own is a row of the course table."""
+    if lines[0].lstrip().startswith("["):
+        return False
+    sizes = [len(l.strip()) for l in lines]
+    bearing = len(lines) == 1 and re.match(r"\s*[NS]\.? ?\d", lines[0])  # "S. 30° E 2 miles to a bend …"
+    long_lines = sum(1 for n in sizes if n >= 60)
+    return bool(bearing) or long_lines == 0 or (len(sizes) >= 4 and long_lines == 1)
 
 
 def read(key, text, quirks):
