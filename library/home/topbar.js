@@ -78,10 +78,11 @@
     return true;
   }
 
+  // The observer's first report comes after the frame's own layout, so building the bar at boot forces no
+  // layout of the whole home before it is drawn.
   function trackHeight(bar) {
     function set() { root.style.setProperty("--qxtb2-h", bar.offsetHeight + "px"); }
-    set();
-    if (window.ResizeObserver) new ResizeObserver(set).observe(bar);
+    if (window.ResizeObserver) new ResizeObserver(set).observe(bar); else set();
     window.addEventListener("resize", set);
   }
 
