@@ -6,16 +6,16 @@
 //             [--stamp <file>]
 //
 // The document part writes <tree dir>/app/index.html.gz and
-// app/manifest.json.gz; the books part app/books/<key>.js.gz and the
-// pictures the document asks for by URL (app/hall/, app/portraits/). Without
-// --part, both. The full-text search's files are added to the tree afterwards
-// by search_index.mjs, which reads these book files with the client's own
-// code.
+// app/manifest.json.gz; the books part app/books/<key>.js.gz and the pictures
+// and fonts the document asks for by URL (app/hall/, app/portraits/,
+// app/fonts/). Without --part, both. The full-text search's files are added
+// to the tree afterwards by search_index.mjs, which reads these book files
+// with the client's own code.
 //
 // --level is libdeflate's (12, the smallest, by default); --cache names a
 // file that lets a later run skip files it would write unchanged; --stamp
 // names a file touched after a successful run, with a make-style dependency
-// file beside it (<stamp>.d) listing every file the run read.
+// file beside it (<stamp>.d) listing every file the run read or named.
 #include "book.h"
 #include "document.h"
 #include "gzip.h"
@@ -110,7 +110,8 @@ void add_document(const Options &options, std::vector<PackedFile> &files) {
                           library_and_content)});
 }
 
-// The book files, rendered a work per thread (in name order all the same).
+// The book files, rendered a work per thread (in name order all the same),
+// and the pictures and fonts that the document names by URL.
 void add_books(const Options &options, std::vector<PackedFile> &files) {
   const AllowedRoots content_only{options.content};
   const std::vector<fs::path> sources = work_sources(options.content);
@@ -123,12 +124,14 @@ void add_books(const Options &options, std::vector<PackedFile> &files) {
     files.push_back(std::move(book));
   for (PackedFile &file : picture_files(options.content, {"hall", "portraits"}))
     files.push_back(std::move(file));
+  for (PackedFile &file : font_files(options.content))
+    files.push_back(std::move(file));
 }
 
 // "<stamp>: <file> <file> …" with the spaces in names escaped, as make reads.
 void write_stamp(const fs::path &stamp) {
   std::string depfile = stamp.generic_string() + ":";
-  for (const fs::path &file : files_read()) {
+  for (const fs::path &file : input_files()) {
     depfile += " \\\n ";
     for (char c : file.generic_string()) {
       if (c == ' ' || c == '#')
@@ -155,7 +158,8 @@ int main(int argc, char **argv) {
     }
     if (options.part != "document") {
       add_books(options, files);
-      owned.insert(owned.end(), {"app/books", "app/hall", "app/portraits"});
+      owned.insert(owned.end(),
+                   {"app/books", "app/hall", "app/portraits", "app/fonts"});
     }
     write_packed_tree(options.out, files, owned, options.pack);
     if (!options.stamp.empty())

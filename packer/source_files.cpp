@@ -15,21 +15,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex files_read_lock;
-std::set<fs::path> files_read_so_far;
+std::mutex inputs_lock;
+std::set<fs::path> inputs_so_far;
+
+void note_input(const fs::path &file) {
+  std::lock_guard lock(inputs_lock);
+  inputs_so_far.insert(fs::absolute(file).lexically_normal());
+}
 
 } // namespace
 
-std::vector<fs::path> files_read() {
-  std::lock_guard lock(files_read_lock);
-  return {files_read_so_far.begin(), files_read_so_far.end()};
+std::vector<fs::path> input_files() {
+  std::lock_guard lock(inputs_lock);
+  return {inputs_so_far.begin(), inputs_so_far.end()};
 }
 
 std::string read_source_file(const fs::path &file) {
-  {
-    std::lock_guard lock(files_read_lock);
-    files_read_so_far.insert(fs::absolute(file).lexically_normal());
-  }
+  note_input(file);
   std::error_code ec;
   if (!fs::is_regular_file(file, ec))
     throw pack_error_in(file, "missing file");
@@ -78,6 +80,7 @@ fs::path resolve_reference(const fs::path &referring_file,
   if (name.empty() || !fs::is_regular_file(target, ec))
     throw PackError(location + ": missing file " + std::string(reference) +
                     " (" + target.lexically_normal().generic_string() + ")");
+  note_input(target);
   const fs::path real = fs::weakly_canonical(target);
   bool allowed =
       std::any_of(roots.begin(), roots.end(), [&](const fs::path &root) {
