@@ -1,5 +1,6 @@
 // Real-browser test harness: starts the built launcher and headless chromium once per test file, gives every test
-// a fresh browser context, and offers helpers for globals, boot, console errors, screenshots and axe-core.
+// a fresh browser context (or the file's one booted page, for tests that only read), and offers helpers for globals,
+// boot, console errors, screenshots (only with CF_SHOTS set) and axe-core.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -20,7 +21,8 @@ function isExpectedMiss(msg) {
 export const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const BASE_URL = 'http://127.0.0.1:18524';
 export const LAUNCHER = path.resolve(REPO, process.env.CF_LAUNCHER || 'build/calimere-fennick');
-export const SHOTS = process.env.CF_SHOTS || path.join(tmpdir(), 'cf-shots');
+// Screenshots are taken only when CF_SHOTS names a folder for them (CF_SHOTS=1: /tmp/cf-shots).
+export const SHOTS = process.env.CF_SHOTS === '1' ? path.join(tmpdir(), 'cf-shots') : process.env.CF_SHOTS || '';
 
 const CHROMIUM_FLAGS = [
   '--headless',
@@ -97,6 +99,8 @@ export async function startBrowser() {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: CHROMIUM_FLAGS,
+    // Scrollbars take width, as they do for most users: a page wider than its window shows.
+    ignoreDefaultArgs: ['--hide-scrollbars'],
     env: { ...process.env, HOME: home }
   });
   return {
@@ -125,6 +129,7 @@ export function useLibrary() {
   let launcher = null;
   let chrome = null;
   let contexts = [];
+  let shared = null;
   const errorsByPage = new WeakMap();
 
   before(async () => {
@@ -139,6 +144,7 @@ export function useLibrary() {
   });
 
   after(async () => {
+    if (shared) await (await shared).context().close().catch(() => {});
     if (chrome) await chrome.stop();
     if (launcher) await launcher.stop();
   });
@@ -148,14 +154,20 @@ export function useLibrary() {
     get launcher() { return launcher; },
     get browser() { return chrome && chrome.browser; },
 
-    async newPage({ width = 1280, height = 860, storage = 'normal', colorScheme = 'light', reducedMotion } = {}) {
+    async newPage(options = {}) {
+      const page = await lib.pageOfOwnContext(options);
+      contexts.push(page.context());
+      return page;
+    },
+
+    // A page in a context of its own that the harness does not close after the test.
+    async pageOfOwnContext({ width = 1280, height = 860, storage = 'normal', colorScheme = 'light', reducedMotion } = {}) {
       const context = await chrome.browser.newContext({
         baseURL: BASE_URL,
         viewport: { width, height },
         colorScheme,
         reducedMotion
       });
-      contexts.push(context);
       // Generous: the machine running the tests may be busy with builds.
       context.setDefaultTimeout(60000);
       if (storage === 'blocked') await context.addInitScript(blockStorage);
@@ -181,6 +193,18 @@ export function useLibrary() {
       return page;
     },
 
+    // The file's one booted library at '/' (1280 × 860, light), for tests that only read from it and leave it as
+    // they found it: one document load for all of them.
+    shared() {
+      shared = shared || (async () => {
+        const page = await lib.pageOfOwnContext();
+        await page.goto('/');
+        await lib.waitForBoot(page);
+        return page;
+      })();
+      return shared;
+    },
+
     // Serves the client document through `transform(html)` for this page (to break or add a block).
     async rewriteDocument(page, transform) {
       await page.route((url) => url.pathname === '/' || url.pathname === '/index.html', async (route) => {
@@ -200,8 +224,10 @@ export function useLibrary() {
       return (errorsByPage.get(page) || []).slice();
     },
 
-    // Full-page views at both widths, in the light and the dark theme; returns the files written.
+    // Full-page views at both widths, in the light and the dark theme; returns the files written (none unless
+    // CF_SHOTS is set).
     async screenshots(page, name, { themes = ['light', 'dark'], widths = [400, 1280], height = 860 } = {}) {
+      if (!SHOTS) return [];
       mkdirSync(SHOTS, { recursive: true });
       const before = page.viewportSize();
       const files = [];
