@@ -8,6 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, afterEach, before } from 'node:test';
 import { chromium } from 'playwright-core';
+import { startFirefox } from './firefox.mjs';
 
 // The library asks for files this tree does not carry and handles their absence: the Explain cards file
 // is requested on every route change and answers 404; the browser logs each miss as a console error.
@@ -22,6 +23,8 @@ export const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const BASE_URL = 'http://127.0.0.1:18524';
 export const LAUNCHER = path.resolve(REPO, process.env.CF_LAUNCHER || 'build/calimere-fennick');
 // Screenshots are taken only when CF_SHOTS names a folder for them (CF_SHOTS=1: /tmp/cf-shots).
+// CF_BROWSER=firefox runs the file in Firefox (firefox.mjs) instead of Chromium.
+export const BROWSER = process.env.CF_BROWSER === 'firefox' ? 'firefox' : 'chromium';
 export const SHOTS = process.env.CF_SHOTS === '1' ? path.join(tmpdir(), 'cf-shots') : process.env.CF_SHOTS || '';
 
 const CHROMIUM_FLAGS = [
@@ -94,6 +97,7 @@ export async function startLauncher(launcher = LAUNCHER) {
 }
 
 export async function startBrowser() {
+  if (BROWSER === 'firefox') return startFirefox();
   const home = mkdtempSync(path.join(tmpdir(), 'cf-browser-home-'));
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
@@ -170,8 +174,8 @@ export function useLibrary() {
       });
       // Generous: the machine running the tests may be busy with builds.
       context.setDefaultTimeout(60000);
-      if (storage === 'blocked') await context.addInitScript(blockStorage);
       const page = await context.newPage();
+      if (storage === 'blocked') await page.addInitScript(blockStorage);
       const errors = [];
       errorsByPage.set(page, errors);
       page.on('console', (msg) => {
