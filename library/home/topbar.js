@@ -1,5 +1,5 @@
 /* Top bar: #qx-tb2 built around the skeleton bar, with the search field and the tab row;
-   --qxtb2-h follows its height. */
+   --qxtb2-h follows its height and --qx-page-w the page's width without its scrollbar. */
 (function () {
   if (!__qxOnce("__qxTopbar2")) return;
 
@@ -78,10 +78,18 @@
     return true;
   }
 
-  function trackHeight(bar) {
-    function set() { root.style.setProperty("--qxtb2-h", bar.offsetHeight + "px"); }
+  // The bar spans the window but not its vertical scrollbar (100vw would), which comes and goes with the page's height.
+  function trackSize(bar) {
+    function set() {
+      root.style.setProperty("--qxtb2-h", bar.offsetHeight + "px");
+      root.style.setProperty("--qx-page-w", root.clientWidth + "px");
+    }
     set();
-    if (window.ResizeObserver) new ResizeObserver(set).observe(bar);
+    if (window.ResizeObserver) {
+      var observer = new ResizeObserver(set);
+      observer.observe(bar);
+      observer.observe(root);
+    }
     window.addEventListener("resize", set);
   }
 
@@ -112,7 +120,7 @@
     if (logo && logo.parentNode === old) logo.after(search); else old.insertBefore(search, old.firstChild);
     old.appendChild(el("div", "qx-tb2-install"));
     bar.appendChild(buildTabs(nav));
-    trackHeight(bar);
+    trackSize(bar);
     return true;
   }
 

@@ -57,12 +57,35 @@ function route(request, baseURL) {
   };
 }
 
+// The element a Playwright selector names (CSS, optionally "… >> nth=N"), once it is shown.
+async function shown(page, selector, timeout = 60000) {
+  const [css, nth] = selector.split(/\s*>>\s*nth=/);
+  if (nth === undefined) return page.waitForSelector(css, { visible: true, timeout });
+  const n = Number(nth);
+  await page.waitForFunction((c, i) => {
+    const el = document.querySelectorAll(c)[i];
+    return !!el && el.getClientRects().length > 0;
+  }, { timeout, polling: 'raf' }, css, n);
+  return (await page.$$(css))[n];
+}
+
+// Playwright's locator, for the calls the tests make of it.
+function locator(page, selector) {
+  return {
+    click: async () => (await shown(page, selector)).click(),
+    focus: async () => (await shown(page, selector)).focus(),
+    textContent: async () => (await page.waitForSelector(selector)).evaluate((el) => el.textContent),
+    isVisible: () => page.$$eval(selector, (els) => !!els[0] && els[0].getClientRects().length > 0),
+    count: () => page.$$eval(selector, (els) => els.length),
+    allTextContents: () => page.$$eval(selector, (els) => els.map((el) => el.textContent))
+  };
+}
+
 // One page in a browser context of its own, with Playwright's names.
 function wrapPage(page, context, baseURL, viewport) {
   const handlers = [];
   let intercepting = null;
   const resolve = (url) => new URL(url, baseURL).href;
-  const visible = async (selector, timeout) => page.waitForSelector(selector, { visible: true, timeout });
   const wrapped = {
     raw: page,
     context: () => context,
@@ -74,11 +97,11 @@ function wrapPage(page, context, baseURL, viewport) {
     waitForSelector: (selector, { timeout = 60000, state } = {}) =>
       page.waitForSelector(selector, state === 'attached' ? { timeout } : { visible: true, timeout }),
     waitForTimeout: (ms) => new Promise((r) => setTimeout(r, ms)),
-    async click(selector) { await visible(selector, 60000); await page.click(selector); },
-    async focus(selector) { await visible(selector, 60000); await page.focus(selector); },
+    click: async (selector) => (await shown(page, selector)).click(),
+    focus: async (selector) => (await shown(page, selector)).focus(),
+    locator: (selector) => locator(page, selector),
     async fill(selector, text) {
-      await visible(selector, 60000);
-      await page.$eval(selector, (el, value) => {
+      await (await shown(page, selector)).evaluate((el, value) => {
         el.focus();
         el.value = value;
         el.dispatchEvent(new Event('input', { bubbles: true }));
