@@ -5,10 +5,11 @@ import vm from 'node:vm';
 
 const LIBRARY = new URL('../../library/', import.meta.url);
 
-// `files` are paths under library/; `globals` are what the files expect of the page (document, localStorage, …);
-// `prepare(window)` may define more (a getter that throws) before the files run.
+// `files` are paths under library/; `globals` are what the files expect of the page (by default a document that has
+// finished loading and holds nothing); `prepare(window)` may define more (a getter that throws) before the files run.
 export function loadClient(files, globals = {}, prepare = () => {}) {
-  const window = vm.createContext({ console, setTimeout, clearTimeout, setInterval, clearInterval, ...globals });
+  const document = { readyState: 'complete', addEventListener: () => {}, getElementById: () => null };
+  const window = vm.createContext({ console, setTimeout, clearTimeout, setInterval, clearInterval, document, ...globals });
   window.window = window;
   prepare(window);
   for (const file of files) vm.runInContext(readFileSync(new URL(file, LIBRARY), 'utf8'), window, { filename: file });

@@ -41,23 +41,19 @@ test('wrapping keeps the original, runs later wrappers outermost, guards additio
 });
 
 test('wrapping when ready waits for a target defined later and gives up after its tries', () => {
-  // Interval ticks are run by hand, so the count of tries does not depend on how busy the machine is.
-  const intervals = new Map();
-  let next = 1;
-  const w = loadClient(['shell/module.js'], {
-    setInterval: (fn) => { intervals.set(next, fn); return next++; },
-    clearInterval: (id) => intervals.delete(id)
-  });
-  const tick = () => [...intervals.values()].forEach((fn) => fn());
+  // Timers are run by hand, so the count of tries does not depend on how busy the machine is.
+  let timers = [];
+  const w = loadClient(['shell/module.js'], { setTimeout: (fn) => timers.push(fn) });
+  const tick = () => { const due = timers; timers = []; due.forEach((fn) => fn()); };
   assert.equal(w.__qxWrapWhenReady('later', (kept) => () => 'wrapped ' + kept(), 'm', 5, 10), false);
   assert.equal(w.__qxWrapWhenReady('never', (kept) => () => 'wrapped ' + kept(), 'm', 5, 3), false);
   tick();
   tick(); // the third failed try of `never`: it stops asking
-  assert.equal(intervals.size, 1);
+  assert.equal(timers.length, 1);
   w.later = () => 'core';
   w.never = () => 'core';
   tick();
-  assert.equal(intervals.size, 0);
+  assert.equal(timers.length, 0);
   assert.equal(w.later(), 'wrapped core');
   assert.equal(w.never(), 'core');
   w.now = () => 'core';
@@ -73,10 +69,10 @@ function storeWith(items, { blocked = false } = {}) {
   const toasts = [];
   const globals = {
     console: quiet.console,
-    document: { readyState: 'complete' },
+    setTimeout: (fn) => fn(), // the notice is shown at once
     __tolvar_toast: (message, isError) => toasts.push([message, isError])
   };
-  const w = loadClient(['shell/store.js'], globals, (page) => {
+  const w = loadClient(['shell/module.js', 'shell/store.js'], globals, (page) => {
     Object.defineProperty(page, 'localStorage', {
       get() {
         if (blocked) throw new DOMException('The operation is insecure.', 'SecurityError');
@@ -164,11 +160,7 @@ test('maps of records keep wrong records stored until their very name is saved o
 });
 
 test('reading routes: building and parsing "#/read/<key>[/<anchor>]"', () => {
-  const w = loadClient(['reader/routes.js'], {
-    location: { hash: '#/read/walden/s12' },
-    document: { getElementById: () => null },
-    addEventListener: () => {}
-  });
+  const w = loadClient(['reader/routes.js'], { location: { hash: '#/read/walden/s12' }, addEventListener: () => {} });
   const cases = [
     ['#/read/a%20b/sIV~h~x', { key: 'a b', anchor: 'sIV~h~x' }],
     ['#/read/%E0%A4%A/p1', { key: '%E0%A4%A', anchor: 'p1' }],
@@ -188,11 +180,7 @@ test('reading routes: building and parsing "#/read/<key>[/<anchor>]"', () => {
 });
 
 test('short titles drop subtitles, a closing year and the volume or part', () => {
-  const w = loadClient(['shell/module.js', 'shell/util.js', 'home/sections.js'], {
-    document: { getElementById: () => null, addEventListener: () => {} },
-    addEventListener: () => {},
-    __qxShow: () => {}
-  });
+  const w = loadClient(['shell/module.js', 'shell/util.js', 'home/sections.js'], { addEventListener: () => {}, __qxShow: () => {} });
   const cases = [
     ['Journals, Volume II (1805)', 'Journals'],
     ['Walden: or, Life in the Woods', 'Walden'],
