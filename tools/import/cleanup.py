@@ -117,7 +117,7 @@ def is_residue(b):
 def _captions():
     """The caption table: (work key, picture file without extension) -> caption."""
     with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "captions.tsv"), encoding="utf-8") as f:
-        rows = csv.DictReader((l for l in f if not l.startswith("#")), delimiter="\t")
+        rows = csv.DictReader((l for l in f if not l.startswith("#")), delimiter="\t", quoting=csv.QUOTE_NONE)
         return {(r["key"], r["file"]): r["caption"] for r in rows}
 
 
@@ -137,10 +137,10 @@ def general(work, quirks):
             alt = re.sub(r"\s*\(\d+K\)\s*$", "", b.alt.strip())
             if FILE_ALT.match(b.alt) or re.search(r"(?i)\.(jpe?g|png|gif)$", alt):
                 alt = ""
+            alt = alt or CAPTIONS.get((work.key, os.path.splitext(os.path.basename(b.src))[0]), "")
             if _shouting(alt):
                 alt = title_case(alt)  # a caption set in capitals, as lists of illustrations print them
             alt = alt[:1].upper() + alt[1:]  # a one-word description ("feather") reads as a caption
-            alt = alt or CAPTIONS.get((work.key, os.path.splitext(os.path.basename(b.src))[0]), "")
             if not alt and quirks.get("uncaptioned_are_ornaments"):
                 continue  # a head- or tailpiece, which the reader does not need
             b.alt = alt or (quirks.get("default_alt") or "Illustration") + (", " + last_heading if last_heading else "")
