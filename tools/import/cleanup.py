@@ -170,6 +170,10 @@ def general(work, quirks):
 LEADERS = re.compile(r"[ \t]*[.\u2026](?:[ .\u2026]*[.\u2026]){2,}[ \t]*(?=\$?\s?\d)")
 
 
+# Leaders that run into a table's next cell or to the end of a line: the cell's end is enough.
+CELL_LEADERS = re.compile(r"[ \t]*[.\u2026](?:[ .\u2026]*[.\u2026]){2,}[ \t]*(?= \u00b7)|[ \t]*[.\u2026]{6,}$")
+
+
 def _leader_row(text):
     return bool(LEADERS.search(plain(text)))
 
@@ -194,7 +198,7 @@ def account_rows(work):
         out.append(b)
     for b in out:
         if isinstance(b, Para):
-            b.text = BR.join(LEADERS.sub(" \u2026 ", line) for line in b.text.split(BR))
+            b.text = BR.join(CELL_LEADERS.sub("", LEADERS.sub(" \u2026 ", line)) for line in b.text.split(BR))
     work.blocks = out
 
 
