@@ -4,8 +4,8 @@
 //   cf-packer --library <library dir> --content <content dir> --out <tree dir>
 //
 // Writes <tree dir>/app/index.html.gz, app/manifest.json.gz,
-// app/books/<key>.js.gz and the pictures the document asks for by URL
-// (app/hall/, app/portraits/). The full-text search's files are added to the
+// app/books/<key>.js.gz and the pictures and fonts the document asks for by
+// URL (app/hall/, app/portraits/, app/fonts/). The full-text search's files are added to the
 // tree afterwards by search_index.mjs, which reads these book files with the
 // client's own code.
 #include "book.h"
@@ -87,6 +87,8 @@ int main(int argc, char **argv) {
     for (const Book &book : books)
       files.push_back({"app/books/" + book.key + ".js", book_file_text(book)});
     for (PackedFile &file : picture_files(options.content, {"hall", "portraits"}))
+      files.push_back(std::move(file));
+    for (PackedFile &file : font_files(options.content))
       files.push_back(std::move(file));
 
     write_packed_tree(options.out, files);

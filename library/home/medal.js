@@ -20,6 +20,16 @@
     return lines;
   }
 
+  // The letters a coin too small for its lines shows instead: the initials of the name's words (past an article
+  // or a parenthesised byname), the first and last of them when there are more than three.
+  function coinInitials(name) {
+    var words = String(name).replace(/\([^)]*\)/g, " ").split(/[\s,&]+/).filter(function (w) {
+      return /^\p{Lu}/u.test(w) && !/^(THE|The)$/.test(w);
+    });
+    if (words.length > 3) words = [words[0], words[words.length - 1]];
+    return words.map(function (w) { return w.charAt(0).toUpperCase(); }).join("");
+  }
+
   function nameCoin(name) {
     if (coins[name]) return coins[name];
     var lines = coinLines(name);
@@ -33,13 +43,18 @@
       var a = k * Math.PI / 40;
       dots += '<circle cx="' + f1(150 + 133 * Math.cos(a)) + '" cy="' + f1(150 + 133 * Math.sin(a)) + '" r="2.8"/>';
     }
+    function struck(line, y, size, spacing) {
+      var attrs = ' text-anchor="middle" font-family="Georgia,serif" font-size="' + f1(size) + '" letter-spacing="' + f1(spacing) + '"';
+      return '<text x="' + f1(150 - 1.2) + '" y="' + f1(y - 1.2) + '"' + attrs + ' fill="#f6e2a6" opacity="0.55">' + line + "</text>" +
+        '<text x="150" y="' + f1(y) + '"' + attrs + ' fill="#3a2810">' + line + "</text>";
+    }
     var text = "";
-    lines.forEach(function (l, i) {
-      var y = y0 + i * u, t = xmlEsc(l);
-      var attrs = ' text-anchor="middle" font-family="Georgia,serif" font-size="' + f1(f) + '" letter-spacing="' + f1(0.03 * f) + '"';
-      text += '<text x="' + f1(150 - 1.2) + '" y="' + f1(y - 1.2) + '"' + attrs + ' fill="#f6e2a6" opacity="0.55">' + t + "</text>";
-      text += '<text x="150" y="' + f1(y) + '"' + attrs + ' fill="#3a2810">' + t + "</text>";
-    });
+    lines.forEach(function (l, i) { text += struck(xmlEsc(l), y0 + i * u, f, 0.03 * f); });
+    // Drawn at a small size (the 50-pixel medal of the grid), the lines are too fine to read: the coin then shows
+    // the initials, struck large and bold; the coin's own style switches by the size it is drawn at.
+    var initials = xmlEsc(coinInitials(name) || lines[0].charAt(0));
+    var fi = [150, 150, 124, 96][Math.min(initials.length, 3)];
+    var small = '<g class="ci" font-weight="bold">' + struck(initials, 150 + 0.35 * fi, fi, 0) + "</g>";
     var svg = '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="300" viewBox="0 0 300 300">' +
       '<defs><radialGradient id="g" cx="40%" cy="35%" r="75%">' +
       '<stop offset="0" stop-color="#e3c27a"/><stop offset="0.55" stop-color="#b48a45"/><stop offset="1" stop-color="#6f4f22"/>' +
@@ -47,13 +62,15 @@
       '<rect width="300" height="300" fill="#2a2016"/>' +
       '<circle cx="150" cy="150" r="148" fill="url(#g)"/>' +
       '<circle cx="150" cy="150" r="146" fill="none" stroke="#5a3e18" stroke-width="3"/>' +
-      '<g fill="#3a2810" opacity="0.75">' + dots + "</g>" + text + "</svg>";
+      '<style>.ci{display:none}@media (max-width:160px){.cn{display:none}.ci{display:inline}}</style>' +
+      '<g fill="#3a2810" opacity="0.75">' + dots + "</g>" + '<g class="cn">' + text + "</g>" + small + "</svg>";
     coins[name] = "data:image/svg+xml;charset=utf-8," + encodeURIComponent(svg);
     return coins[name];
   }
 
   window.__qxNameCoin = nameCoin;
   window.__qxCoinLines = coinLines;
+  window.__qxCoinInitials = coinInitials;
 
   window.qxAuthorMedal = function (name) {
     var img = "";

@@ -78,10 +78,11 @@
     return true;
   }
 
+  // The observer's first report comes after the frame's own layout, so building the bar at boot forces no
+  // layout of the whole home before it is drawn.
   function trackHeight(bar) {
     function set() { root.style.setProperty("--qxtb2-h", bar.offsetHeight + "px"); }
-    set();
-    if (window.ResizeObserver) new ResizeObserver(set).observe(bar);
+    if (window.ResizeObserver) new ResizeObserver(set).observe(bar); else set();
     window.addEventListener("resize", set);
   }
 
@@ -116,13 +117,10 @@
     return true;
   }
 
-  function attempt(n) {
-    var built = __qxGuard(build, "[qx]");
-    var filled = built && refresh();
-    if ((!built || !filled) && n < 80) setTimeout(function () { attempt(n + 1); }, 250);
-  }
 
   var countTimer = setInterval(function () { if (refresh()) clearInterval(countTimer); }, 4000);
   window.addEventListener("hashchange", function () { setTimeout(refresh, 300); });
-  document.addEventListener("DOMContentLoaded", function () { attempt(0); });
+  __qxOnBoot("home/topbar", function () {
+    __qxRetry(function () { return build() === true && refresh() === true; }, 250, 81);
+  });
 })();

@@ -62,6 +62,5 @@
     setTimeout(attach, 700);
     setTimeout(attach, 2500);
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
-  else start();
+  __qxOnBoot("look/hall", start);
 })();

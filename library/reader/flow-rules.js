@@ -91,7 +91,8 @@
 
   function quietLine(shown) { return /^\d+$/.test(shown) && Number(shown) !== 1 && Number(shown) % 5 !== 0; }
 
-  var BARRIER = /<(figure|img|table)\b|class="sm-/i;
+  // A block set as lines (a list, verse, a letter's closing) is no piece of a split paragraph: it holds line breaks.
+  var BARRIER = /<(figure|img|table|br)\b|class="sm-/i;
   var END_STRIP = /[\s\u00a0✎]+$/;
   var END_DIGITS = /[0-9\u2070-\u209F\u00b9\u00b2\u00b3]+$/;
   var JOINABLE_END = /[A-Za-z\u00C0-\u024F\u0370-\u03FF\u1F00-\u1FFF\u0400-\u04FF,;—–\-(]$/;

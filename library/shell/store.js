@@ -34,11 +34,7 @@
     var show = function () {
       if (typeof window.__tolvar_toast === 'function') window.__tolvar_toast(NOTICE, true);
     };
-    if (document.readyState === 'loading') {
-      document.addEventListener('DOMContentLoaded', function () { setTimeout(show, 0); });
-    } else {
-      show();
-    }
+    __qxOnBoot('shell/store notice', function () { setTimeout(show, 0); });
   }
 
   function hold(key, why) {

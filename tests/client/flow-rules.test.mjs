@@ -23,6 +23,8 @@ test('joining: a piece ending mid-sentence flows into a piece opening in lower c
     [N(a25 + ' &amp;'), N('and so on.'), false, 'an ampersand is not a letter'],
     [N(a25 + ' <img class="qx-fig" alt="x" src="a.webp">'), N('and so on.'), false, 'a picture inside the first'],
     [N(a25), N('and <table><tr><td>1</td></tr></table>'), false, 'a table inside the second'],
+    [N(a25 + ' Dear Sir,'), N('your friend and servant,<br>Th: Jefferson.'), false, 'a closing set as lines'],
+    [N('The names of the hirelings, in the boat—<br>in Perogue'), N('bow men<br>Pieter Crousatt'), false, 'rows of a list'],
     [{ sp: 'HDR', t: a25 }, N('and so on.'), false, 'a header is no text block'],
     [N(a25), N(''), false, 'an empty second piece'],
     [N(a25), N('ärger and more'), true, 'a lower-case accented letter'],

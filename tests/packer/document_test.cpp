@@ -20,9 +20,8 @@ TEST(Document, InlinesEveryIncludeOfTheSkeleton) {
       "<link rel=\"icon\" href=\"" +
       data_uri("image/svg+xml", "library/shell/icon.svg") +
       "\" type=\"image/svg+xml\">\n"
-      "<style id=\"look\">@font-face { font-family: Face; src: url(\"" +
-      data_uri("font/woff2", "content/fonts/face.woff2") +
-      "\") format(\"woff2\"); }\n"
+      "<style id=\"look\">@font-face { font-family: Face; src: "
+      "url(\"/fonts/face.woff2\") format(\"woff2\"); }\n"
       "/* url(not-a-file.png) in a comment stays */\n"
       "body { background: url(https://example.org/bg.png); }</style>\n"
       "<style>.p { background: url(\"" +

@@ -25,6 +25,7 @@ class Heading:
 class Para:
     text: str
     st: str = ""
+    argument: bool = False  # the summary printed above a stanza: its number belongs to the stanza
 
 
 @dataclass

@@ -1,5 +1,7 @@
 """Work-independent clean-up: Gutenberg residue, page-number tags, headings
 that are too long to be headings, and the typography pass."""
+import csv
+import os
 import re
 
 import typography
@@ -111,7 +113,16 @@ def is_residue(b):
     return bool(RESIDUE.search(plain(b.text)))
 
 
-FILE_ALT = re.compile(r"(?i)^\s*[\w.-]+(\.(jpe?g|png|gif))?\s*(\(\d+K\))?\s*$|^(illustration|image|frontispiece|enlarge)$")
+# A file name ("front2.jpg (30K)", "illus-008", "p123") is not a caption; a word ("Sailboat", "Basin") is.
+def _captions():
+    """The caption table: (work key, picture file without extension) -> caption."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "captions.tsv"), encoding="utf-8") as f:
+        rows = csv.DictReader((l for l in f if not l.startswith("#")), delimiter="\t")
+        return {(r["key"], r["file"]): r["caption"] for r in rows}
+
+
+CAPTIONS = _captions()
+FILE_ALT = re.compile(r"(?i)^\s*[\w.-]*\d[\w.-]*(\.(jpe?g|png|gif))?\s*(\(\d+K\))?\s*$|^\s*[\w.-]+\.(jpe?g|png|gif)\s*(\(\d+K\))?\s*$|^(illustration|image|frontispiece|enlarge)$")
 
 
 def general(work, quirks):
@@ -128,6 +139,10 @@ def general(work, quirks):
                 alt = ""
             if _shouting(alt):
                 alt = title_case(alt)  # a caption set in capitals, as lists of illustrations print them
+            alt = alt[:1].upper() + alt[1:]  # a one-word description ("feather") reads as a caption
+            alt = alt or CAPTIONS.get((work.key, os.path.splitext(os.path.basename(b.src))[0]), "")
+            if not alt and quirks.get("uncaptioned_are_ornaments"):
+                continue  # a head- or tailpiece, which the reader does not need
             b.alt = alt or (quirks.get("default_alt") or "Illustration") + (", " + last_heading if last_heading else "")
         if isinstance(b, (Para, Heading)):
             b.text = clean_text(b.text)
@@ -149,6 +164,38 @@ def general(work, quirks):
     work.blocks = out
     # A note's link back to the text ("Back") is not part of the note.
     work.notes = {k: re.sub(r"\s*\[?\bBack\]?\s*$|\x03(?=[.,;:]$)", "", clean_text(v)) for k, v in work.notes.items()}
+
+
+# Dot leaders running to a sum: "a port of France, amounts to……………9,600,000 livres."
+LEADERS = re.compile(r"[ \t]*[.\u2026](?:[ .\u2026]*[.\u2026]){2,}[ \t]*(?=\$?\s?\d)")
+
+
+def _leader_row(text):
+    return bool(LEADERS.search(plain(text)))
+
+
+def account_rows(work):
+    """An account set as rows of dot leaders and sums: a row the page wrapped before its leaders
+    is one row again, the rows of one account are one block a row to a line, and the leaders
+    (layout of the printed column) become a spaced ellipsis."""
+    out = []
+    for b in work.blocks:
+        if isinstance(b, Para) and BR not in b.text and _leader_row(b.text):
+            prev = out[-1] if out else None
+            head = plain(prev.text).strip() if isinstance(prev, Para) else ""
+            if head and len(head) < 70 and BR not in prev.text and not _leader_row(prev.text) \
+                    and not re.search(r"[.!?:\u201d]$", head):
+                out.pop()
+                b = Para(prev.text + " " + b.text, prev.st)  # the row's first line, wrapped by the page
+            prev = out[-1] if out else None
+            if isinstance(prev, Para) and _leader_row(prev.text.split(BR)[-1]):
+                prev.text += BR + b.text
+                continue
+        out.append(b)
+    for b in out:
+        if isinstance(b, Para):
+            b.text = BR.join(LEADERS.sub(" \u2026 ", line) for line in b.text.split(BR))
+    work.blocks = out
 
 
 OPENING_CAPS = re.compile(r"^([\x01\"'\u201c\u2018]?)([A-Z][A-Z\u2019']*(?: [A-Z][A-Z\u2019'.,]*)*)(?= [\x01\"\u201c]?[A-Za-z]?[a-z])")

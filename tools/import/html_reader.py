@@ -4,6 +4,7 @@ import os
 import re
 
 import dom
+from cleanup import title_case
 from blocks import BR, ITAL_OFF, ITAL_ON, NOTE_OFF, NOTE_ON, Heading, Image, Para, Work, plain, tidy_inline
 
 HEADINGS = {"h1": 1, "h2": 2, "h3": 3, "h4": 4, "h5": 5, "h6": 6}
@@ -44,6 +45,7 @@ class Reader:
         self.skip_classes = SKIP_CLASSES | set(quirks.get("skip_classes", ()))
         self.keep_classes = set(quirks.get("keep_classes", ()))
         self.verse_lines = set(quirks.get("verse_line_classes", ()))
+        self.line_classes = set(quirks.get("line_classes", ()))
         self.carry = ""
         self.in_stanza = False
         self.verse_block = False
@@ -218,6 +220,8 @@ class Reader:
                 self.walk(n)
                 self.buf.append(ITAL_OFF)
                 self.flush()
+                if self.blocks and isinstance(self.blocks[-1], Para):
+                    self.blocks[-1].argument = True
                 return
             self.in_stanza = True
             self.walk(n)
@@ -233,6 +237,21 @@ class Reader:
             self.walk(n)
             self.verse_block = False
             self.flush()
+            return
+        if (self.in_stanza and t == "div" and n.classes() & {"italic", "ital", "i"}
+                and any(x.classes() & self.verse_lines for x in n.iter() if x is not n)):
+            # The rest of the stanza's lines, set in italics: still the same stanza.
+            self.buf.append(ITAL_ON)
+            self.walk(n)
+            self.buf.append(ITAL_OFF)
+            return
+        if n.classes() & self.line_classes:
+            # An inscription set line by line: its lines are one block.
+            if self.buf and not self.in_stanza:
+                self.flush()
+            self.in_stanza = True
+            self.walk(n)
+            self.buf.append(BR)
             return
         if self.in_stanza and (t in BLOCK or t in HEADINGS or t in ("p", "table")) and n.tag != "span":
             self.in_stanza = False
@@ -328,10 +347,27 @@ class Reader:
         if len(plain(text)) > 600:
             return False
         self.flush()
-        cap = plain(text).strip()
+        noted = any(id(a) in self.refs for a in n.iter())
+        cap = re.sub(r"\s*\[\d+\]", "", plain(text)).strip() if noted else plain(text).strip()
         for img in imgs:
             self.image(img, cap or img.attrs.get("alt", "") or img.attrs.get("title", ""))
+        if noted:
+            # A caption that carries a note is set under its picture too, where its reference can be read.
+            self._walk_without_imgs(n)
+            self.flush()
+            last = self.blocks[-1]
+            if isinstance(last, Para):
+                last.text = BR.join(title_case(l) if plain(l).upper() == plain(l) else l for l in last.text.split(BR))
         return True
+
+    def _walk_without_imgs(self, n):
+        for c in n.children:
+            if isinstance(c, str):
+                self.buf.append(c)
+            elif c.tag != "img" and not any(x.tag == "img" for x in c.iter()):
+                self.node(c)
+            elif c.tag != "img":
+                self._walk_without_imgs(c)
 
     def _text_without_imgs(self, n):
         out = []

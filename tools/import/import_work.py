@@ -67,7 +67,7 @@ def apply_quirks(work, q):
         if number_para and isinstance(b, Para) and number_para.fullmatch(plain(b.text).strip()):
             pending_st = number_para.fullmatch(plain(b.text).strip()).group(1)
             continue
-        if pending_st and not isinstance(b, Image):
+        if pending_st and not isinstance(b, Image) and not getattr(b, "argument", False):
             b.st, pending_st = pending_st, ""
         if follows and isinstance(b, Para) and len(plain(b.text)) < 160:
             b = Heading(b.text.replace("\x03", " "), 3, b.st)
@@ -135,6 +135,7 @@ def import_work(row):
     apply_quirks(work, q)
     cleanup.inline_notes(work)
     cleanup.general(work, q)
+    cleanup.account_rows(work)
     cleanup.asterisk_notes(work, q)
     cleanup.headings(work, q)
     cleanup.typeset(work, q)

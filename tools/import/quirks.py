@@ -10,6 +10,9 @@ import re
 #   headings          regexes: paragraphs matching in full become headings
 #   demote            regexes: headings matching in full become paragraphs
 #   skip_classes      extra HTML classes whose elements are left out
+#   line_classes      HTML classes of elements that are one line each of a block (an inscription)
+#   list_rows         True: runs of paragraphs of short lines (plain-text lists and tables) are one block, lines kept
+#   uncaptioned_are_ornaments  True: pictures without a caption are ornaments and are left out
 #   letters           True: addresses, datelines and closings of letters become one block each
 #   hook              a function(work) for what no option can say
 QUIRKS = {}

@@ -55,6 +55,19 @@ def _is_verse(lines, quirks):
     return False
 
 
+def _is_row(lines):
+    """A paragraph of short lines, none of them wrapped prose: a row of a list or table (the
+    hirelings in each boat, bearings from a mound, the articles of a box), its lines kept.
+    A dated entry's opening line in brackets starts prose; a course of the journey on a line
+    of its own is a row of the course table."""
+    if lines[0].lstrip().startswith("["):
+        return False
+    sizes = [len(l.strip()) for l in lines]
+    bearing = len(lines) == 1 and re.match(r"\s*[NS]\.? ?\d", lines[0])  # "S. 30° E 2 miles to a bend …"
+    long_lines = sum(1 for n in sizes if n >= 60)
+    return bool(bearing) or long_lines == 0 or (len(sizes) >= 4 and long_lines == 1)
+
+
 def read(key, text, quirks):
     text = cut_gutenberg(text)
     for pat, rep in quirks.get("text_subs", ()):
@@ -73,6 +86,7 @@ def read(key, text, quirks):
     paras = re.split(r"\n[ \t]*\n", text)
     heads = [re.compile(p + r"$") for p in quirks.get("headings", DEFAULT_HEADINGS)]
     blocks = []
+    after_row = False
     for p in paras:
         lines = [l.rstrip() for l in p.split("\n") if l.strip()]
         if not lines:
@@ -87,11 +101,17 @@ def read(key, text, quirks):
         if len(lines) <= 3 and any(h.match(one) for h in heads) and not any(x.match(one) for x in quirks.get("not_headings_re", [])):
             blocks.append(Heading(tidy_inline(_italics(one))))
             continue
-        if _is_verse(lines, quirks):
+        row = bool(quirks.get("list_rows")) and _is_row(lines)
+        if _is_verse(lines, quirks) or row:
             body = BR.join(l.strip() for l in lines)
         else:
             body = one
         body = _italics(body)
         body = re.sub(r"\[(\w{1,3})\]", lambda m: NOTE_ON + "n" + m.group(1) + NOTE_OFF, body)
-        blocks.append(Para(tidy_inline(body)))
+        para = Para(tidy_inline(body))
+        if row and blocks and isinstance(blocks[-1], Para) and (after_row or re.match(r"ditto\b", one)):
+            blocks[-1].text += BR + para.text  # the next rows of the same list or table
+        else:
+            blocks.append(para)
+        after_row = row
     return Work(key, blocks, {k: tidy_inline(_italics(v.replace("\n", " "))) if "\x01" not in v else v for k, v in notes.items()})

@@ -96,6 +96,8 @@ quirk("letters-from-an-american-farmer",
       refs={"re": r"^LETTER ([IVX]+)\b", "kind": "h"})
 
 quirk("the-scarlet-letter",
+      # Its pictures without a caption are the chapters' head- and tailpieces and pictured initials.
+      uncaptioned_are_ornaments=True,
       start=r"^PREFACE TO THE SECOND EDITION\.?$", end=r"^Cambridge: Electrotyped|^Typos fixed",
       drop=[r"^The Scarlet Letter\.?$", r"^Drawn by Mary Hallock Foote"])
 
@@ -219,12 +221,15 @@ FRANKLIN_SCHEDULE = (
 
 quirk("autobiography-of-franklin",
       start=r"^INTRODUCTION$", end=r"^BIBLIOGRAPHY$",
+      # The inscription on his parents' stone, a line to an element.
+      line_classes=["center_small2"],
       drop=[r"^(AUTOBIOGRAPHY|OF|BENJAMIN FRANKLIN)$"],
       drop_images=[r"img00[12]\.", r"illus-003"],
       # The drop cap I is a word of its own.
       html_subs=[(r'<img src="images/block-i\.jpg"[^>]*>BEGAN', "I BEGAN"),
                  # The scheme of the day is drawn as six tables of braces and hour cells: its hours and
                  # tasks read as one block, a line for each part of the day.
+                 (r'<div class="center">(<span class="smcap2">Josiah\s+Franklin</span>,)</div>', r'<div class="center_small2">\1</div>'),
                  (r'<table class="inline" summary="schedule">(?:(?!<p\b).)*</table>', FRANKLIN_SCHEDULE)])
 
 quirk("adams-familiar-letters",
@@ -314,6 +319,8 @@ quirk("journals-of-lewis-and-clark",
       # The journals use a hyphen for a dash, and stars of their own.
       text_subs=[(r"(?<=\w)-(?=[ \t]|\n[ \t]*\n|\n\[)", "--"), (r"(?<=[\w.,;])\*+", ""),
                  (r",_(?=\w)", ", "), (r"_+", "____")],
+      # Lists and tables (names, bearings, the contents of boxes) are paragraphs of short lines.
+      list_rows=True,
       start=r"^\[Clark, May 14, 1804\]", hook=_lewis_clark, headings=[r"THE JOURNALS OF LEWIS AND CLARK"],
       drop=[r"^PG Editor"])
 
@@ -325,16 +332,23 @@ def _canyons(work):
     chapter's title, page numbers) between the paragraphs, often splitting a
     paragraph in two: the heads go and the halves are joined again."""
     titles = {plain(b.text).strip().rstrip(".").upper() for b in work.blocks if isinstance(b, Heading)}
-    out = []
+    out, open_caption = [], None
     for b in work.blocks:
         if isinstance(b, Para) and out and isinstance(out[-1], Image):
             t = plain(b.text).strip()
             letters = [c for c in t if c.isalpha()]
             head = re.sub(r"^([IVXLC]+|\d+)\s+|\s+([IVXLC]+|\d+)$", "", t).rstrip(".").upper()
             if (t and len(t) < 160 and sum(c.isupper() for c in letters) > 0.7 * len(letters)
-                    and head not in titles and head not in ("CANYONS OF THE COLORADO", "PAGE")):
-                out[-1].alt = title_case(t.rstrip("."))  # the plate's caption, set below it
-                continue
+                    and head not in titles and head not in ("CANYONS OF THE COLORADO", "CANTONS OF THE COLORADO", "PAGE")):
+                if open_caption is out[-1] and t.endswith("."):
+                    out[-1].alt += " " + title_case(t.rstrip("."))  # the end of a caption set on two lines
+                    open_caption = None
+                    continue
+                if open_caption is None:
+                    out[-1].alt = title_case(t.rstrip("."))  # the plate's caption, set below it
+                    open_caption = out[-1] if not re.search(r"[.!?\"\u201d]$", t) else None
+                    continue
+        open_caption = None
         if isinstance(b, Para):
             t = plain(b.text).strip()
             bare = re.sub(r"^([IVXLC]+|\d+)\s+|\s+([IVXLC]+|\d+)$", "", t).rstrip(".").upper()
@@ -433,6 +447,8 @@ quirk("emerson-essays-first-series",
       refs={"re": r"^([IVX]+)\. ", "kind": "h"})
 
 quirk("how-the-other-half-lives",
+      # The two halves of a tall plate, printed beside each other, repeat the whole plate shown above them.
+      drop_images=[r"^i018[tb]\."],
       start=r"^PREFACE\.$", drop=[r"^HOW THE OTHER HALF LIVES\.$", r"^PAGE (Introduction|\w+.{0,80}\d+ )"])
 
 quirk("twenty-years-at-hull-house",
