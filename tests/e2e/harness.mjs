@@ -118,6 +118,14 @@ function blockStorage() {
   });
 }
 
+// A returning user with the landscape switched off: no start screen, no welcome card and no animation under
+// tests that are about something else. Tests of those pass `intro: true` to start as a first visit.
+function quietStart() {
+  for (const [key, value] of [['tolvar_lib3d', 'off'], ['qx_onboard_v1', '1']]) {
+    if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
+  }
+}
+
 const AXE_SOURCE = () => readFileSync(path.join(REPO, 'node_modules/axe-core/axe.min.js'), 'utf8');
 
 // Registers before/after hooks on the current test file and returns the helpers.
@@ -148,7 +156,7 @@ export function useLibrary() {
     get launcher() { return launcher; },
     get browser() { return chrome && chrome.browser; },
 
-    async newPage({ width = 1280, height = 860, storage = 'normal', colorScheme = 'light', reducedMotion } = {}) {
+    async newPage({ width = 1280, height = 860, storage = 'normal', colorScheme = 'light', reducedMotion, intro = false } = {}) {
       const context = await chrome.browser.newContext({
         baseURL: BASE_URL,
         viewport: { width, height },
@@ -159,6 +167,7 @@ export function useLibrary() {
       // Generous: the machine running the tests may be busy with builds.
       context.setDefaultTimeout(60000);
       if (storage === 'blocked') await context.addInitScript(blockStorage);
+      else if (!intro) await context.addInitScript(quietStart);
       const page = await context.newPage();
       const errors = [];
       errorsByPage.set(page, errors);
