@@ -30,7 +30,7 @@ cf_install_packages() {
 }
 
 CF_BUILD_PACKAGES=(build-essential cmake pkg-config libboost-dev libcmark-dev libdeflate-dev
-  zlib1g-dev libgtest-dev libwebp-dev nodejs npm chromium clang libclang-rt-14-dev python3 iproute2 cmark)
+  zlib1g-dev libgtest-dev libwebp-dev nodejs npm chromium firefox-esr clang libclang-rt-14-dev python3 iproute2 cmark)
 CF_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64)
 
 # The test tools from package-lock.json, when node_modules is missing or older.
