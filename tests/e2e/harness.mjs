@@ -126,6 +126,14 @@ function blockStorage() {
   });
 }
 
+// A returning user with the landscape switched off: no start screen, no welcome card and no animation under
+// tests that are about something else. Tests of those pass `intro: true` to start as a first visit.
+function quietStart() {
+  for (const [key, value] of [['tolvar_lib3d', 'off'], ['qx_onboard_v1', '1']]) {
+    if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
+  }
+}
+
 const AXE_SOURCE = () => readFileSync(path.join(REPO, 'node_modules/axe-core/axe.min.js'), 'utf8');
 
 // Registers before/after hooks on the current test file and returns the helpers.
@@ -164,8 +172,9 @@ export function useLibrary() {
       return page;
     },
 
-    // A page in a context of its own that the harness does not close after the test.
-    async pageOfOwnContext({ width = 1280, height = 860, storage = 'normal', colorScheme = 'light', reducedMotion } = {}) {
+    // A page in a context of its own that the harness does not close after the test. Pages start as a returning
+    // user with the start screen off, unless `intro` asks for the first visit.
+    async pageOfOwnContext({ width = 1280, height = 860, storage = 'normal', colorScheme = 'light', reducedMotion, intro = false } = {}) {
       const context = await chrome.browser.newContext({
         baseURL: BASE_URL,
         viewport: { width, height },
@@ -176,6 +185,7 @@ export function useLibrary() {
       context.setDefaultTimeout(60000);
       const page = await context.newPage();
       if (storage === 'blocked') await page.addInitScript(blockStorage);
+      else if (!intro) await page.addInitScript(quietStart);
       const errors = [];
       errorsByPage.set(page, errors);
       page.on('console', (msg) => {
