@@ -19,7 +19,7 @@ const VIEWS = {
 };
 
 test('tools, contents, sidebar and help in every theme: screenshots and axe', async () => {
-  mkdirSync(SHOTS, { recursive: true });
+  if (SHOTS) mkdirSync(SHOTS, { recursive: true });
   const page = await lib.open(`/#/read/${WORK}`, { width: 400, height: 860 });
   await page.waitForSelector('#reader-content [data-entry-idx]');
   const serious = [];
@@ -32,7 +32,7 @@ test('tools, contents, sidebar and help in every theme: screenshots and axe', as
         await page.evaluate(() => document.activeElement && document.activeElement.blur());
         await view.open(page);
         await page.waitForTimeout(350);
-        await page.screenshot({ path: path.join(SHOTS, `reader-tools-${name}-${theme}-${width}.png`) });
+        if (SHOTS) await page.screenshot({ path: path.join(SHOTS, `reader-tools-${name}-${theme}-${width}.png`) });
         const found = (await lib.axe(page, { include: view.only })).filter((v) => v.impact === 'serious' || v.impact === 'critical');
         for (const v of found) serious.push(`${name} ${theme} ${width}: ${v.id} ${v.targets.slice(0, 3).join(', ')}`);
         await view.close(page);

@@ -261,8 +261,13 @@ test('contents: sheet items and grid, the current item, the sidebar and its thin
   await page.click('#search-toggle-btn');
   assert.equal(await page.isVisible('#qx-toc'), true);
   assert.equal(await page.isVisible('#qx-mtoc-btn'), false, 'no contents button from 1280 px');
-  const box = await page.evaluate(() => { const r = document.getElementById('qx-toc').getBoundingClientRect(); return [r.top, r.width, Math.round(r.right)]; });
-  assert.deepEqual(box, [90, 238, 640 - 368]);
+  // The column is centred in the page's width, which a scrollbar takes from: the sidebar ends 368 px left of centre.
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('qx-toc').getBoundingClientRect();
+    return [r.top, r.width, Math.round(r.right), Math.round(document.documentElement.clientWidth / 2 - 368)];
+  });
+  assert.deepEqual(box.slice(0, 2), [90, 238]);
+  assert.equal(box[2], box[3], 'the sidebar ends 368 px left of the centre');
   await page.click('.qx-toc-item >> text=Book Three');
   await settle(60);
   assert.ok(Math.abs((await entryOffset(page, AT.header3)) - 14) <= 2);

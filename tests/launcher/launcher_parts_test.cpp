@@ -54,8 +54,9 @@ TEST(Gunzip, ReturnsTheInputOnAnyError) {
     EXPECT_TRUE(gunzip(input) == output) << input.size() << " bytes in";
     const auto size = gunzip_size(input);
     EXPECT_EQ(size.has_value(), input == first + second) << input.size();
-    if (size)
+    if (size) {
       EXPECT_EQ(*size, output.size());
+    }
   }
 }
 
