@@ -1,6 +1,6 @@
 // The client document: the skeleton library/shell/index.html with every
-// script, style sheet, data block, picture and font it names written inline,
-// so that the served page loads nothing but book files.
+// script, style sheet, data block and picture it names written inline; the
+// font faces its style sheets name are files of the tree (style_sheet.h).
 #pragma once
 
 #include <filesystem>
@@ -10,6 +10,12 @@
 #include "source_files.h"
 
 std::string assemble_document(const std::filesystem::path &skeleton,
+                              const AllowedRoots &roots);
+
+// The same for skeleton text `html`, its references read relative to
+// `skeleton`.
+std::string assemble_document(std::string_view html,
+                              const std::filesystem::path &skeleton,
                               const AllowedRoots &roots);
 
 // A JSON file served beside the document (the web app manifest), compacted,

@@ -20,6 +20,14 @@ bool is_css_space(char c) {
 
 } // namespace
 
+std::string font_url(const fs::path &file, const fs::path &css_file) {
+  if (file.parent_path().filename() != "fonts")
+    throw pack_error_in(css_file, "the font " + file.generic_string() +
+                                      " is not in content/fonts/, the folder "
+                                      "the packed tree serves fonts from");
+  return "/fonts/" + file.filename().string();
+}
+
 std::string embed_style_sheet_urls(std::string_view css,
                                    const fs::path &css_file,
                                    const AllowedRoots &roots) {
@@ -81,7 +89,10 @@ std::string embed_style_sheet_urls(std::string_view css,
           css_file.generic_string() + ":" + std::to_string(line_at(css, i));
       const fs::path file =
           resolve_reference(css_file, reference, roots, location);
-      out += "url(\"" + data_uri_for(file, css_file) + "\")";
+      const bool font = media_type_for(file).rfind("font/", 0) == 0;
+      out += "url(\"" +
+             (font ? font_url(file, css_file) : data_uri_for(file, css_file)) +
+             "\")";
     } else {
       out.append(css.substr(i, j - i));
     }

@@ -1,5 +1,7 @@
 // Style sheets inside the document: their url(...) references to local
-// pictures and fonts become data URIs, since the document loads nothing else.
+// pictures become data URIs. Fonts are files of the packed tree instead
+// (font_files): the browser reads a face only when it first draws with it,
+// where an inline face is decoded with the document whether used or not.
 #pragma once
 
 #include <filesystem>
@@ -13,3 +15,8 @@
 std::string embed_style_sheet_urls(std::string_view css,
                                    const std::filesystem::path &css_file,
                                    const AllowedRoots &roots);
+
+// The URL a style sheet names a font by: "/fonts/<file name>". The font must
+// lie in a folder named "fonts" (content/fonts, which the tree serves).
+std::string font_url(const std::filesystem::path &file,
+                     const std::filesystem::path &css_file);

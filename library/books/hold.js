@@ -35,7 +35,7 @@
     };
   }, 'hold-early');
 
-  document.addEventListener('DOMContentLoaded', function () {
+  __qxOnBoot('books/hold', function () {
     setTimeout(replay, 0);
   });
   setTimeout(function () {

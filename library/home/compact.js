@@ -63,7 +63,7 @@
   }
 
   // Chips rise in once; the redraws that follow the start must not replay it.
-  document.addEventListener("DOMContentLoaded", function () {
+  __qxOnBoot("home/compact", function () {
     setTimeout(function () { document.body.classList.add("qx-grid-settled"); }, 1200);
   });
 

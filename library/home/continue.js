@@ -105,11 +105,5 @@
 
   window.addEventListener("hashchange", function () { qxCloseContinue(); });
 
-  document.addEventListener("DOMContentLoaded", function () {
-    var n = 0;
-    (function tick() {
-      if (__qxGuard(build, "[qx]") === true || ++n >= 80) return;
-      setTimeout(tick, 250);
-    })();
-  });
+  __qxOnBoot("home/continue", function () { __qxRetry(build, 250, 80); });
 })();

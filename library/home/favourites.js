@@ -153,7 +153,7 @@
     };
   }, "qx-lib2-favs");
 
-  document.addEventListener("DOMContentLoaded", function () {
+  __qxOnBoot("home/favourites", function () {
     setTimeout(function () {
       __qxGuard(qxRenderFavs, "[lib2]");
       if (typeof renderBrowseGrid === "function") __qxGuard(renderBrowseGrid, "[lib2]");

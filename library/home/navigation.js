@@ -85,14 +85,6 @@
   }, { passive: true });
 
   /* Start parameters. */
-  function retry(every, times, fn) {
-    var n = 0;
-    (function tick() {
-      if (__qxGuard(fn) === true || ++n >= times) return;
-      setTimeout(tick, every);
-    })();
-  }
-
   function startQuery() {
     var m = /[?&]q=([^&#]*)/.exec(location.search);
     if (!m) return;
@@ -102,7 +94,7 @@
     history.replaceState(history.state, "", location.pathname + location.hash);
     if (!value) return;
     var tries = 0;
-    retry(250, 41, function () {
+    __qxRetry(function () {
       if (typeof qxOpenOmni === "function") {
         qxOpenOmni();
         var input = document.getElementById("qx-omni-q");
@@ -121,7 +113,7 @@
       field.value = value;
       field.dispatchEvent(new Event("input", { bubbles: true }));
       return true;
-    });
+    }, 250, 41);
   }
 
   function startAuthor() {
@@ -131,7 +123,7 @@
     if (!m) return;
     var name = m[1];
     history.replaceState(history.state, "", location.pathname + location.search);
-    retry(250, 120, function () {
+    __qxRetry(function () {
       if (typeof setFilter !== "function" || !document.getElementById("grid") || !window.__qxBooted) return false;
       setFilter(name);
       setTimeout(function () {
@@ -139,7 +131,7 @@
         if (sec) window.scrollTo({ top: sec.getBoundingClientRect().top + window.pageYOffset, behavior: "smooth" });
       }, 300);
       return true;
-    });
+    }, 250, 120);
   }
 
   startQuery();
@@ -164,5 +156,5 @@
       if (target) target.href = l.href;
     });
   }
-  document.addEventListener("DOMContentLoaded", function () { __qxGuard(fillFooter); });
+  __qxOnBoot("home/navigation footer", fillFooter);
 })();

@@ -121,7 +121,7 @@
     card.click();
   });
 
-  document.addEventListener("DOMContentLoaded", function () {
+  __qxOnBoot("home/reading-list", function () {
     setTimeout(function () {
       if (typeof renderBrowseGrid === "function") __qxGuard(renderBrowseGrid, "[qx]");
       __qxGuard(renderContinueReading, "[qx]");

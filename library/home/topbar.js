@@ -1,5 +1,5 @@
 /* Top bar: #qx-tb2 built around the skeleton bar, with the search field and the tab row;
-   --qxtb2-h follows its height. */
+   --qxtb2-h follows its height and --qx-page-w the page's width without its scrollbar. */
 (function () {
   if (!__qxOnce("__qxTopbar2")) return;
 
@@ -78,10 +78,21 @@
     return true;
   }
 
-  function trackHeight(bar) {
-    function set() { root.style.setProperty("--qxtb2-h", bar.offsetHeight + "px"); }
-    set();
-    if (window.ResizeObserver) new ResizeObserver(set).observe(bar);
+  // The observer's first report comes after the frame's own layout, so building the bar at boot forces no
+  // layout of the whole home before it is drawn. The bar spans the window but not its vertical scrollbar (100vw
+  // would), which comes and goes with the page's height.
+  function trackSize(bar) {
+    function set() {
+      root.style.setProperty("--qxtb2-h", bar.offsetHeight + "px");
+      root.style.setProperty("--qx-page-w", root.clientWidth + "px");
+    }
+    if (window.ResizeObserver) {
+      var observer = new ResizeObserver(set);
+      observer.observe(bar);
+      observer.observe(root);
+    } else {
+      set();
+    }
     window.addEventListener("resize", set);
   }
 
@@ -112,17 +123,14 @@
     if (logo && logo.parentNode === old) logo.after(search); else old.insertBefore(search, old.firstChild);
     old.appendChild(el("div", "qx-tb2-install"));
     bar.appendChild(buildTabs(nav));
-    trackHeight(bar);
+    trackSize(bar);
     return true;
   }
 
-  function attempt(n) {
-    var built = __qxGuard(build, "[qx]");
-    var filled = built && refresh();
-    if ((!built || !filled) && n < 80) setTimeout(function () { attempt(n + 1); }, 250);
-  }
 
   var countTimer = setInterval(function () { if (refresh()) clearInterval(countTimer); }, 4000);
   window.addEventListener("hashchange", function () { setTimeout(refresh, 300); });
-  document.addEventListener("DOMContentLoaded", function () { attempt(0); });
+  __qxOnBoot("home/topbar", function () {
+    __qxRetry(function () { return build() === true && refresh() === true; }, 250, 81);
+  });
 })();

@@ -118,6 +118,5 @@
     build();
   }
 
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", install);
-  else install();
+  __qxOnBoot("look/contents-sidebar", install);
 })();

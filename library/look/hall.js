@@ -52,6 +52,7 @@
     document.body.insertBefore(pic, document.body.firstChild);
   }
 
+  window.qxReadingNow = isReading;
   window.addEventListener("hashchange", evaluate);
   window.addEventListener("popstate", evaluate);
 
@@ -61,6 +62,5 @@
     setTimeout(attach, 700);
     setTimeout(attach, 2500);
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
-  else start();
+  __qxOnBoot("look/hall", start);
 })();

@@ -30,6 +30,5 @@
     btn.title = "Switch theme (Light · Sepia · Dark · Slate · Midnight)";
     if (!btn.getAttribute("onclick")) btn.addEventListener("click", function () { window.cycleTheme(); });
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", wireButton);
-  else wireButton();
+  __qxOnBoot("look/themes", wireButton);
 })();

@@ -221,6 +221,5 @@
     var col = area();
     if (col) col.addEventListener("scroll", function () { if (isOpen()) markSoon(); }, { passive: true });
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
-  else start();
+  __qxOnBoot("reader/contents-sheet", start);
 })();

@@ -163,6 +163,5 @@ var QX_DOWNLOADS = { files: "./", library: "./" };
       new MutationObserver(function () { qxUpdatePdfBtn(); }).observe(title, { childList: true, characterData: true, subtree: true });
     }
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
-  else start();
+  __qxOnBoot("reader/downloads", start);
 })();

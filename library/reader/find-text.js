@@ -304,6 +304,5 @@ var currentMatchIdx = -1;
     var col = area();
     if (col) col.addEventListener("scroll", onScroll, { passive: true });
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", watch);
-  else watch();
+  __qxOnBoot("reader/find-text", watch);
 })();

@@ -117,13 +117,9 @@ var qxPendingAnchor = null;
 
   window.qxScrollToAnchorSoon = function (anchor) {
     if (!anchor) return;
-    var tries = 0;
-    function attempt() {
-      tries++;
-      if (qxScrollToAnchor(anchor) || tries >= 14) return;
-      setTimeout(attempt, Math.min(50 * tries, 400));
-    }
-    requestAnimationFrame(attempt);
+    requestAnimationFrame(function () {
+      __qxRetry(function () { return qxScrollToAnchor(anchor); }, function (n) { return Math.min(50 * n, 400); }, 14);
+    });
   };
 
   function setRoute(url, replace, key) {

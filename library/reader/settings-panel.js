@@ -156,8 +156,7 @@
     if (margin !== null) Tolvar.applyMargin(MARGIN_VALUES.indexOf(margin) >= 0 ? margin : MARGIN_VALUES[1]);
     Tolvar.applyGreekToggle("hide");
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
-  else start();
+  __qxOnBoot("reader/settings-panel", start);
 
   __qxWrap("openReader", function (kept, guard) {
     return function (work) {

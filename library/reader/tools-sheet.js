@@ -303,6 +303,5 @@
     watchSearch();
     ensureButton();
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
-  else start();
+  __qxOnBoot("reader/tools-sheet", start);
 })();

@@ -119,6 +119,5 @@
       timer = setTimeout(function () { __qxGuard(render); }, 90);
     }).observe(col, { childList: true });
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", watch);
-  else watch();
+  __qxOnBoot("reader/volumes", watch);
 })();

@@ -253,6 +253,5 @@
   // Opening a work from the library pushes its route without a hashchange; the reader's change notice covers it.
   if (typeof qxOnReader === "function") qxOnReader(closeIfMoved);
   setTimeout(prefetch, 2500);
-  if (document.body) watchToolbar();
-  else document.addEventListener("DOMContentLoaded", watchToolbar);
+  __qxOnBoot("reference/explain", watchToolbar);
 })();

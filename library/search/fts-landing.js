@@ -72,14 +72,13 @@
     var mine = ++latest;
     var input = $('stephanus-input');
     if (input) input.value = query; // until the words themselves are known
-    (function wait() {
-      if (mine !== latest || !readerOn(work)) return;
+    // However long the work takes to render; a later landing or leaving the work ends the wait.
+    __qxRetry(function () {
+      if (mine !== latest || !readerOn(work)) return true;
       var block = r.entry != null ? document.querySelector('#reader-content [data-entry-idx="' + r.entry + '"]') : null;
-      if (!block && !document.querySelector('#reader-content .speech-text, #reader-content .narrative-text')) {
-        setTimeout(wait, 50);
-        return;
-      }
+      if (!block && !document.querySelector('#reader-content .speech-text, #reader-content .narrative-text')) return false;
       try { landIn(r, query, wholeWords, block); } catch (e) { console.warn('[qx] full-text landing', e); }
-    })();
+      return true;
+    }, 50, Infinity);
   };
 })();

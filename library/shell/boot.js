@@ -1,4 +1,4 @@
-// The boot step, run once at DOMContentLoaded: the work list and text records from the manifest, the curriculum
+// The boot step, run once from the boot list at DOMContentLoaded, after the starts of the modules before it: the work list and text records from the manifest, the curriculum
 // order, the boot hooks, then the home screen with every module's wrappers, then the route named by the address.
 (function () {
   function bootStep() {
@@ -22,5 +22,5 @@
     if (typeof window.qxRoute === 'function') window.qxRoute();
   }
 
-  document.addEventListener('DOMContentLoaded', bootStep);
+  __qxOnBoot('shell/boot', bootStep);
 })();

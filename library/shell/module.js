@@ -6,6 +6,11 @@
 // and returns false when the target is missing or already carries the mark. guard(fn) runs a module's own addition
 // and logs a "[qx]" warning instead of letting its error break the wrapped call. __qxWrapWhenReady polls for targets
 // defined later; __qxOnce(flag) is the install-once test.
+//
+// Start-up: __qxOnBoot(name, fn) puts a module's start on the one boot list, run in order at DOMContentLoaded (the
+// order of registration, which is the order of the document), or at once when the list has already run;
+// __qxBootOrder() names what ran. __qxRetry(fn, every, tries) is the one retry loop for work that waits on another
+// module or on the page.
 (function () {
   function guard(fn, tag) {
     try {
@@ -36,21 +41,53 @@
     return true;
   }
 
+  // Runs fn now and again every `every` ms (a number, or a function of the attempts so far) until it returns true or
+  // `tries` attempts have failed. An error counts as a failed attempt.
+  function retry(fn, every, tries) {
+    var failed = 0;
+    (function attempt() {
+      if (guard(fn) === true || ++failed >= tries) return;
+      setTimeout(attempt, typeof every === 'function' ? every(failed) : every);
+    })();
+  }
+
   // For targets that another module defines later: try every `every` ms, give up after `tries` failed attempts.
   function wrapWhenReady(name, makeWrapper, mark, every, tries) {
-    every = every || 50;
-    tries = tries === undefined ? 51 : tries;
     if (typeof window[name] === 'function') return wrap(name, makeWrapper, mark);
-    var failed = 1;
-    var timer = setInterval(function () {
-      if (typeof window[name] === 'function') {
-        clearInterval(timer);
-        wrap(name, makeWrapper, mark);
-      } else if (++failed >= tries) {
-        clearInterval(timer);
-      }
-    }, every);
+    retry(function () {
+      if (typeof window[name] !== 'function') return false;
+      wrap(name, makeWrapper, mark);
+      return true;
+    }, every || 50, tries === undefined ? 51 : tries);
     return false;
+  }
+
+  var bootList = [];
+  var bootRan = [];
+  var booting = document.readyState === 'loading';
+
+  function runBootEntry(entry) {
+    bootRan.push(entry.name);
+    try {
+      entry.fn();
+    } catch (e) {
+      console.error('[qx] boot: ' + entry.name + ' failed', e);
+    }
+  }
+
+  function onBoot(name, fn) {
+    var entry = { name: String(name), fn: fn };
+    if (booting) bootList.push(entry);
+    else runBootEntry(entry);
+  }
+
+  if (booting) {
+    document.addEventListener('DOMContentLoaded', function () {
+      // Entries added while the list runs join its end.
+      for (var i = 0; i < bootList.length; i++) runBootEntry(bootList[i]);
+      bootList = [];
+      booting = false;
+    });
   }
 
   function once(flag) {
@@ -63,4 +100,7 @@
   window.__qxWrap = wrap;
   window.__qxWrapWhenReady = wrapWhenReady;
   window.__qxOnce = once;
+  window.__qxRetry = retry;
+  window.__qxOnBoot = onBoot;
+  window.__qxBootOrder = function () { return bootRan.slice(); };
 })();

@@ -40,7 +40,7 @@
   };
 
   window.addEventListener('hashchange', schedule);
-  document.addEventListener('DOMContentLoaded', function () {
+  __qxOnBoot('shell/on-reader', function () {
     install();
     schedule();
   });

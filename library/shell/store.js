@@ -34,11 +34,7 @@
     var show = function () {
       if (typeof window.__tolvar_toast === 'function') window.__tolvar_toast(NOTICE, true);
     };
-    if (document.readyState === 'loading') {
-      document.addEventListener('DOMContentLoaded', function () { setTimeout(show, 0); });
-    } else {
-      show();
-    }
+    __qxOnBoot('shell/store notice', function () { setTimeout(show, 0); });
   }
 
   function hold(key, why) {
@@ -123,6 +119,17 @@
     return value === null ? remove(key) : set(key, value);
   }
 
+  // Whether the browser's storage can be read at all: false when it is switched off or refuses reads, where a
+  // missing key and an unreadable store would otherwise look the same to the caller.
+  function readable() {
+    try {
+      var s = storage();
+      return !!s && (s.getItem('tolvar_theme'), true);
+    } catch (e) {
+      return false;
+    }
+  }
+
   function isPlainObject(value) {
     return !!value && typeof value === 'object' && !Array.isArray(value);
   }
@@ -176,6 +183,7 @@
   }
 
   window.__qxStore = {
-    get: get, getJSON: getJSON, set: set, remove: remove, replace: replace, keys: keys, getMap: getMap, setMap: setMap
+    get: get, getJSON: getJSON, set: set, remove: remove, replace: replace, keys: keys, getMap: getMap, setMap: setMap,
+    readable: readable
   };
 })();

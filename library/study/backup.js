@@ -202,7 +202,7 @@
     document.addEventListener("click", onClick, true);
   }
 
-  document.addEventListener("DOMContentLoaded", function () {
+  __qxOnBoot("study/backup", function () {
     setTimeout(function () {
       __qxGuard(buildRow);
       watchPanel();

@@ -423,7 +423,7 @@
   __qxGuard(insertButton);
   var homePanel = $("bookmarks-panel");
   if (homePanel) homePanel.addEventListener("click", onHomeClick, true);
-  document.addEventListener("DOMContentLoaded", function () {
+  __qxOnBoot("study/bookmarks-manager", function () {
     setTimeout(function () { renderBookmarksRow(); }, 400);
   });
 })();

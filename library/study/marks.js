@@ -251,7 +251,7 @@
 
   ANN.onChange(function (key, ids) { if (key === workKey()) qxStudyRedraw(ids); });
   attach();
-  document.addEventListener("DOMContentLoaded", attach);
+  __qxOnBoot("study/marks", attach);
   if (typeof qxOnReader === "function") {
     var lastKey = null;
     qxOnReader(function () {

@@ -426,11 +426,5 @@
     if (/^#\/read\//.test(location.hash)) close();
   });
 
-  document.addEventListener("DOMContentLoaded", function () {
-    var n = 0;
-    (function tick() {
-      if (__qxGuard(install) === true || ++n >= 80) return;
-      setTimeout(tick, 250);
-    })();
-  });
+  __qxOnBoot("study/notebook", function () { __qxRetry(install, 250, 80); });
 })();

@@ -55,12 +55,11 @@
   }
 
   function lookFor(key, no, tries) {
-    var left = tries;
-    (function attempt() {
+    __qxRetry(function () {
       var block = findBlock(key, no);
-      if (block) { bringIntoView(block); return; }
-      if (--left > 0) setTimeout(attempt, 100);
-    })();
+      if (block) bringIntoView(block);
+      return !!block;
+    }, 100, tries);
   }
 
   window.qxGoToPassage = function (key, no) {

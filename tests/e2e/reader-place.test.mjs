@@ -104,9 +104,15 @@ const ACTIONS = {
       return (col.getBoundingClientRect().top - el.getBoundingClientRect().top) / el.getBoundingClientRect().height;
     }, PLACE[key]);
     for (let i = 0; i < 3; i++) await page.evaluate(() => zoomIn());
-    await page.waitForTimeout(300);
-    const height = await page.evaluate((ei) => document.querySelector(`[data-entry-idx="${ei}"]`).getBoundingClientRect().height, PLACE[key]);
-    await assertPlace(page, key, 'zoom', before * height);
+    // The place is put back after the new size is laid out, a frame or more later on a busy machine.
+    const wanted = async () => before * await page.evaluate((ei) =>
+      document.querySelector(`[data-entry-idx="${ei}"]`).getBoundingClientRect().height, PLACE[key]);
+    for (let t = 0; t < 25; t++) {
+      const place = await placeOf(page);
+      if (place.ei === PLACE[key] && Math.abs(place.eo - await wanted()) <= await lineHeight(page)) break;
+      await page.waitForTimeout(200);
+    }
+    await assertPlace(page, key, 'zoom', await wanted());
   }
 };
 
