@@ -169,23 +169,33 @@ test('name coins wrap long names into lines of at most ten characters and shrink
     assert.deepEqual(coin, { lines, sizes: [String(size)], initials }, name);
   }
   // Which of the two the coin shows depends on the size it is drawn at: the grid's 50-pixel medal gets the initials.
-  const shown = await page.evaluate(async () => {
-    const look = async (px) => {
-      const img = new Image(px, px);
-      img.src = __qxNameCoin('Black Hawk');
+  const inkAt = async (px) => {
+    await page.evaluate((size) => {
+      const probe = document.createElement('div');
+      probe.id = 'coin-probe';
+      probe.style.cssText = `position:fixed;left:0;top:0;z-index:2147483647;width:${size}px;height:${size}px;background:center/cover no-repeat`;
+      probe.style.backgroundImage = `url("${__qxNameCoin('Black Hawk')}")`;
+      document.body.append(probe);
+    }, px);
+    const shot = (await page.locator('#coin-probe').screenshot()).toString('base64');
+    return page.evaluate(async (png) => {
+      document.getElementById('coin-probe').remove();
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + png;
       await img.decode();
       const canvas = document.createElement('canvas');
-      canvas.width = canvas.height = px;
+      canvas.width = img.width;
+      canvas.height = img.height;
       const g = canvas.getContext('2d');
-      g.drawImage(img, 0, 0, px, px);
-      // Dark ink across the coin's middle band: the big initials fill it, the fine name line barely marks it.
-      const band = g.getImageData(0, Math.round(px * 0.35), px, Math.round(px * 0.3)).data;
+      g.drawImage(img, 0, 0);
+      // Dark ink across the coin's middle band: big initials fill it, a fine line of the name barely marks it.
+      const band = g.getImageData(0, Math.round(img.height * 0.35), img.width, Math.round(img.height * 0.3)).data;
       let ink = 0;
       for (let i = 0; i < band.length; i += 4) if (band[i] < 110) ink++;
       return ink / (band.length / 4);
-    };
-    return { small: await look(50), large: await look(300) };
-  });
+    }, shot);
+  };
+  const shown = { small: await inkAt(50), large: await inkAt(300) };
   assert.ok(shown.small > 2 * shown.large, `initials ink the small coin (${shown.small.toFixed(3)} vs ${shown.large.toFixed(3)})`);
   const medal = await page.evaluate(() => [qxAuthorMedal('Nobody With A Portrait').startsWith('data:image/svg+xml;charset=utf-8,'),
     __qxNameCoin('Nobody With A Portrait') === qxAuthorMedal('Nobody With A Portrait')]);

@@ -250,7 +250,9 @@ def _inaugurals(work):
 quirk("inaugural-addresses",
       start=r"^George Washington First Inaugural", drop=[r"^END$", r"^\d\d?:\d\d [AP]\.M\."],
       # The 2013 address keeps the White House press release's letterhead, which is no part of it.
-      cut=[(r"^The White House$", r"^THE PRESIDENT:")],
+      cut=[(r"^The White House$", r"^Vice President Biden, Mr\. Chief Justice")],
+      # The press release's speaker label before the 2013 address is no part of it.
+      html_subs=[(r"THE PRESIDENT:\s*", "")],
       # The salutations are set as subheadings in the source.
       demote=[r"(My )?([Ff]ellow[- ]?)?([Cc]itizens|[Cc]ountrymen).*"], hook=_inaugurals)
 
@@ -258,7 +260,8 @@ quirk("jefferson-memoir-and-letters-1", capitalise_headings=True, letters=True,
       start=r"^PREFACE\.$", refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"},
       # The note's subject, bracketed by the transcriber, becomes part of its heading; a broken
       # bar stands before the blank left for the sum.
-      html_subs=[(r"\[NOTE E\.\]&mdash;(Monticello, November 1, 1778\.)&mdash;\[Re: Crimes and\s+Punishment\]",
+      html_subs=[(r"\bTm: Jefferson", "Th: Jefferson"),  # the e-text's slip for his usual "Th:"
+                 (r"\[NOTE E\.\]&mdash;(Monticello, November 1, 1778\.)&mdash;\[Re: Crimes and\s+Punishment\]",
                   r"NOTE E.&mdash;Crimes and Punishment&mdash;\1"),
                  (r"\u00a6(?:&mdash;)+-guineas", "&mdash;&mdash; guineas")])
 
@@ -382,7 +385,9 @@ quirk("canyons-of-the-colorado",
 quirk("life-on-the-mississippi",
       # Many small line drawings: they keep their detail at a lower allowance.
       image_bytes_per_pixel=0.06,
-      start=r"^THE .BODY OF THE NATION.$", drop_images=[r"^front2", r"^titlepage", r"^624\."])
+      start=r"^THE .BODY OF THE NATION.$", drop_images=[r"^front2", r"^titlepage", r"^624\."],
+      # The e-text lost the apostrophe of a chapter title.
+      html_subs=[(r"A DYING MAN S CONFESSION", "A DYING MAN'S CONFESSION")])
 
 quirk("narrative-of-frederick-douglass",
       start=r"^PREFACE$", drop=[r"^THE END$"], demote=[r"FREDERICK DOUGLASS\."])
