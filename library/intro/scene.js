@@ -9,7 +9,7 @@
   var root = document.documentElement;
   var reduceMotion = window.matchMedia ? window.matchMedia("(prefers-reduced-motion: reduce)") : null;
 
-  var canvas = null, ctx = null, layer = null, veil = null;
+  var canvas = null, ctx = null, layer = null;
   var W = 0, H = 0, DPR = 1, group = null, scene = null, fog = null;
   var motion = { T: 0, boost: 0, angle: 0 };
   var running = false, pending = 0, lastFrame = -1, resizeTimer = 0;
@@ -168,7 +168,7 @@
     canvas.id = "qx-lib3d";
     canvas.setAttribute("aria-hidden", "true");
     layer = document.createElement("canvas");
-    veil = document.getElementById("qx-lib3d-veil") || document.createElement("div");
+    var veil = document.getElementById("qx-lib3d-veil") || document.createElement("div");
     veil.id = "qx-lib3d-veil";
     veil.setAttribute("aria-hidden", "true");
     document.body.insertBefore(canvas, document.body.firstChild);

@@ -84,6 +84,15 @@
     return !!(window.__qxLib3D && document.getElementById("qx-lib3d"));
   }
 
+  // The title's face is fetched now, so that the title does not come up in a stand-in face (at most 600 ms wait).
+  var faceReady = false;
+  function loadFace() {
+    var done = function () { faceReady = true; };
+    if (!document.fonts || typeof document.fonts.load !== "function") return done();
+    document.fonts.load("600 48px Cinzel").then(done, done);
+    setTimeout(done, 600);
+  }
+
   function begin() {
     if (!root.classList.contains("qx-intro")) return;
     var viewed = document.querySelector("[data-view]");
@@ -93,8 +102,9 @@
       return;
     }
     var waited = 0;
+    loadFace();
     (function wait() {
-      if (sceneReady()) {
+      if (sceneReady() && faceReady) {
         root.classList.add("qx-lib3d-on");
         showTitle();
         listen();

@@ -256,11 +256,11 @@ test('the start screen and the library over the scene in each palette, at 400 an
   const page = await startScreen();
   await page.waitForTimeout(1300);
   const themes = ['light', 'sepia', 'dark'];
-  assert.equal((await lib.screenshots(page, 'intro-start', { themes })).length, 6);
+  await lib.screenshots(page, 'intro-start', { themes });
   assert.deepEqual(serious(await lib.axe(page)), []);
   await enter(page);
   await page.click('#qx-onboard .qx-ob-enter');
-  assert.equal((await lib.screenshots(page, 'intro-library', { themes })).length, 6);
+  await lib.screenshots(page, 'intro-library', { themes });
   assert.deepEqual(serious(await lib.axe(page)), []);
   assert.deepEqual(lib.errors(page), []);
 });

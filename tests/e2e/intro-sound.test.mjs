@@ -147,6 +147,7 @@ test('the welcome card: a click on the backdrop dismisses it; none on a reader r
   assert.ok(!(await page.evaluate(() => document.documentElement.classList.contains('qx-intro'))));
   await page.clock.runFor(1000);
   assert.ok(await card(page));
+  await page.clock.resume(); // screenshots wait for frames
   await lib.screenshots(page, 'intro-welcome', { themes: ['light', 'sepia', 'dark'] });
   const serious = (await lib.axe(page)).filter((v) => v.impact === 'serious' || v.impact === 'critical');
   assert.deepEqual(serious, []);
@@ -155,8 +156,8 @@ test('the welcome card: a click on the backdrop dismisses it; none on a reader r
   assert.equal(await page.evaluate(() => localStorage.getItem('qx_onboard_v1')), '1');
 
   const reader = await firstVisit('/#/read/common-sense');
-  await reader.waitForSelector('#reader-view.open');
   await reader.clock.runFor(5000);
+  await reader.waitForSelector('#reader-view.open');
   assert.equal(await card(reader), null);
 
   const blocked = await lib.open('/', { storage: 'blocked' });
