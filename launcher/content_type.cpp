@@ -1,5 +1,7 @@
 #include "content_type.h"
 
+#include "text_encoding.h"
+
 #include <array>
 #include <utility>
 
@@ -26,45 +28,6 @@ constexpr std::size_t kSniffLength = 512;
 bool is_binary_control(unsigned char c) {
   return c <= 0x08 || c == 0x0B || (c >= 0x0E && c <= 0x1A) ||
          (c >= 0x1C && c <= 0x1F);
-}
-
-// UTF-8 check of a prefix: a sequence cut off by the end of the prefix is
-// accepted, since the body may go on past it.
-bool is_utf8_prefix(std::string_view bytes, bool cut_off) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length;
-    unsigned int min_code;
-    unsigned int code;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, min_code = 0x80, code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, min_code = 0x800, code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, min_code = 0x10000, code = lead & 0x07;
-    } else {
-      return false;
-    }
-    std::size_t k = 1;
-    for (; k < length && i + k < bytes.size(); ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80)
-        return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (k < length)
-      return cut_off;
-    if (code < min_code || code > 0x10FFFF ||
-        (code >= 0xD800 && code <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
 }
 
 } // namespace
@@ -95,7 +58,11 @@ std::string_view sniff_content_type(std::string_view body) {
       return "application/octet-stream";
     }
   }
-  if (!is_utf8_prefix(head, body.size() > head.size())) {
+  // A sequence cut off by the end of the sniffed head is accepted when the
+  // body goes on past it.
+  const Utf8Scan utf8 = scan_utf8(head);
+  if (utf8.valid_length < head.size() &&
+      !(utf8.cut_off && body.size() > head.size())) {
     return "application/octet-stream";
   }
   return "text/plain; charset=utf-8";

@@ -5,8 +5,9 @@
 #include <cstddef>
 
 struct EmbeddedAsset {
-  const char* name;    // path from the tree root, e.g. "app/books/common-sense.js.gz"
-  std::size_t offset;  // into cf_asset_blob
+  const char
+      *name; // path from the tree root, e.g. "app/books/common-sense.js.gz"
+  std::size_t offset; // into cf_asset_blob
   std::size_t size;
 };
 

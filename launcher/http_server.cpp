@@ -214,8 +214,8 @@ void reject(tcp::socket &socket, http::status status) {
 // What a failed read of a request is answered with; nothing when the client
 // went away or the connection failed, since nobody would read the answer.
 std::optional<http::status> answer_to_failed_read(const error_code &ec) {
-  if (ec.category() != http::make_error_code(http::error::end_of_stream)
-                           .category() ||
+  if (ec.category() !=
+          http::make_error_code(http::error::end_of_stream).category() ||
       ec == http::error::end_of_stream || ec == http::error::partial_message) {
     return std::nullopt;
   }
@@ -310,8 +310,7 @@ void run_connection(std::unique_ptr<tcp::socket> socket,
 // The listener itself is gone or unusable: serving cannot go on.
 bool listener_broken(const error_code &ec) {
   return ec == asio::error::bad_descriptor ||
-         ec == asio::error::invalid_argument ||
-         ec == asio::error::not_socket ||
+         ec == asio::error::invalid_argument || ec == asio::error::not_socket ||
          ec == boost::system::errc::bad_address;
 }
 

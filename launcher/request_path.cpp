@@ -1,18 +1,6 @@
 #include "request_path.h"
 
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-} // namespace
+#include "text_encoding.h"
 
 std::optional<std::string> target_path(std::string_view target) {
   std::string_view raw = target.substr(0, target.find('?'));
@@ -25,23 +13,7 @@ std::optional<std::string> target_path(std::string_view target) {
                                                  : raw.substr(path_start);
     }
   }
-  std::string path;
-  path.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '%') {
-      path.push_back(raw[i]);
-      continue;
-    }
-    if (i + 2 >= raw.size())
-      return std::nullopt;
-    const int high = hex_value(raw[i + 1]);
-    const int low = hex_value(raw[i + 2]);
-    if (high < 0 || low < 0)
-      return std::nullopt;
-    path.push_back(static_cast<char>(high * 16 + low));
-    i += 2;
-  }
-  return path;
+  return percent_decode(raw, MalformedEscape::Reject);
 }
 
 std::string clean_path(std::string_view path) {

@@ -2,10 +2,12 @@
 
 #include "json.h"
 #include "pack_error.h"
+#include "text_encoding.h"
 #include "webp_size.h"
 
 #include <cmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -68,34 +70,11 @@ void append_escaped(std::string &out, std::string_view text,
 
 // The first line of the source at which UTF-8 is broken, or 0.
 int first_invalid_utf8_line(std::string_view text) {
-  int line = 1;
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n')
-      ++line;
-    std::size_t length = c < 0x80         ? 1
-                         : (c >> 5) == 6  ? 2
-                         : (c >> 4) == 14 ? 3
-                         : (c >> 3) == 30 ? 4
-                                          : 0;
-    if (length == 0 || i + length > text.size())
-      return line;
-    unsigned cp = length == 1   ? c
-                  : length == 2 ? c & 0x1F
-                  : length == 3 ? c & 0x0F
-                                : c & 0x07;
-    for (std::size_t k = 1; k < length; ++k) {
-      unsigned char d = static_cast<unsigned char>(text[i + k]);
-      if ((d >> 6) != 2)
-        return line;
-      cp = cp << 6 | (d & 0x3F);
-    }
-    static constexpr unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
-      return line;
-    i += length;
-  }
-  return 0;
+  const std::size_t valid = scan_utf8(text).valid_length;
+  if (valid == text.size())
+    return 0;
+  return 1 + static_cast<int>(std::count(
+                 text.begin(), text.begin() + static_cast<long>(valid), '\n'));
 }
 
 class WorkReader {

@@ -38,26 +38,18 @@ bool names_embeddable_file(const std::string &value) {
               .empty();
 }
 
-void embed_named_files(JsonValue &value, const fs::path &json_file,
+void embed_named_files(Json &value, const fs::path &json_file,
                        const AllowedRoots &roots) {
-  switch (value.kind) {
-  case JsonValue::Kind::String:
-    if (names_embeddable_file(value.text)) {
-      const fs::path file = resolve_reference(json_file, value.text, roots,
-                                              json_file.generic_string());
-      value.text = data_uri_for(file, json_file);
+  if (value.is_string()) {
+    const std::string &text = value.get_ref<const std::string &>();
+    if (names_embeddable_file(text)) {
+      const fs::path file =
+          resolve_reference(json_file, text, roots, json_file.generic_string());
+      value = data_uri_for(file, json_file);
     }
-    break;
-  case JsonValue::Kind::Array:
-    for (auto &item : value.items)
+  } else if (value.is_structured()) {
+    for (auto &item : value)
       embed_named_files(item, json_file, roots);
-    break;
-  case JsonValue::Kind::Object:
-    for (auto &member : value.members)
-      embed_named_files(member.second, json_file, roots);
-    break;
-  default:
-    break;
   }
 }
 
@@ -66,8 +58,7 @@ public:
   DocumentAssembler(fs::path skeleton, const AllowedRoots &roots)
       : skeleton_(std::move(skeleton)), roots_(roots) {}
 
-  std::string assemble() {
-    const std::string html = read_source_file(skeleton_);
+  std::string assemble(std::string_view html) {
     std::string out;
     out.reserve(html.size());
     std::size_t i = 0;
@@ -166,10 +157,10 @@ private:
       text = std::string(trim_trailing_space(read_source_file(file)));
     }
     if (json) {
-      JsonValue data = parse_json(text, file.generic_string());
+      Json data = parse_json(text, file.generic_string());
       if (embed) {
         embed_named_files(data, file, roots_);
-        text = write_compact_json(data);
+        text = write_compact_json(data, file.generic_string());
       }
     }
     return write_start_tag("script", tag, {"src", "data-embed"}) +
@@ -252,13 +243,18 @@ std::string escape_script_text(std::string_view text, bool is_json) {
 
 std::string assemble_document(const fs::path &skeleton,
                               const AllowedRoots &roots) {
-  return DocumentAssembler(skeleton, roots).assemble();
+  return assemble_document(read_source_file(skeleton), skeleton, roots);
+}
+
+std::string assemble_document(std::string_view html, const fs::path &skeleton,
+                              const AllowedRoots &roots) {
+  return DocumentAssembler(skeleton, roots).assemble(html);
 }
 
 std::string embedded_json_file(const fs::path &file,
                                const AllowedRoots &roots) {
-  JsonValue data = parse_json(
-      trim_trailing_space(read_source_file(file)), file.generic_string());
+  Json data = parse_json(trim_trailing_space(read_source_file(file)),
+                         file.generic_string());
   embed_named_files(data, file, roots);
-  return write_compact_json(data);
+  return write_compact_json(data, file.generic_string());
 }

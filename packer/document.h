@@ -12,6 +12,12 @@
 std::string assemble_document(const std::filesystem::path &skeleton,
                               const AllowedRoots &roots);
 
+// The same for skeleton text `html`, its references read relative to
+// `skeleton`.
+std::string assemble_document(std::string_view html,
+                              const std::filesystem::path &skeleton,
+                              const AllowedRoots &roots);
+
 // A JSON file served beside the document (the web app manifest), compacted,
 // with every string that names a picture or font replaced by its data URI.
 std::string embedded_json_file(const std::filesystem::path &file,

@@ -1,5 +1,7 @@
 #include "embed_tree.h"
 
+#include "text_encoding.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -10,7 +12,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string cpp_string_literal(std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
   std::string out = "\"";
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -19,8 +20,8 @@ std::string cpp_string_literal(std::string_view text) {
       out += c;
     } else if (byte < 0x20 || byte >= 0x7F) {
       out += "\\x";
-      out += hex[byte >> 4];
-      out += hex[byte & 15];
+      out += lowercase_hex_digit(byte >> 4);
+      out += lowercase_hex_digit(byte);
       out += "\"\""; // ends the escape before a following hex digit
     } else {
       out += c;

@@ -1,27 +1,22 @@
-// A small JSON model for the collection's data blocks: objects keep their key
-// order and numbers keep their written form, so a rewritten block differs
-// from its source only where the packer meant to change it.
+// The collection's data blocks as JSON (nlohmann's ordered_json): objects keep
+// their key order, so a rewritten block differs from its source only where
+// the packer meant to change it.
 #pragma once
+
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-struct JsonValue {
-  enum class Kind { Null, False, True, Number, String, Array, Object };
-  Kind kind = Kind::Null;
-  std::string text; // a string's value, or a number as written
-  std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
-};
+using Json = nlohmann::ordered_json;
 
 // Throws PackError naming `origin` and the line of the first fault.
-JsonValue parse_json(std::string_view text, const std::string &origin);
+Json parse_json(std::string_view text, const std::string &origin);
 
-// Without any whitespace between tokens.
-std::string write_compact_json(const JsonValue &value);
+// Without any whitespace between tokens; text stays UTF-8. Throws PackError
+// naming `origin` when a string is not valid UTF-8.
+std::string write_compact_json(const Json &value, const std::string &origin);
 
-// Appends `value` as a JSON string. Only what JSON requires is escaped
-// (quote, backslash, control characters); other characters stay as UTF-8.
+// Appends `value` (valid UTF-8) as a JSON string. Only what JSON requires is
+// escaped (quote, backslash, control characters).
 void append_json_string(std::string &out, std::string_view value);

@@ -1,5 +1,6 @@
 // The packed asset tree on disk: every file stored gzip-compressed under its
-// name plus ".gz", and nothing else left in the tree.
+// name plus ".gz". The tree is written in parts (the document, the books and
+// pictures, the search files), each owning the files of its own folders.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +12,18 @@ struct PackedFile {
   std::string bytes; // uncompressed
 };
 
-// Compresses on every core (the strongest level is slow), writes each file
-// as <out>/<name>.gz and removes files that an earlier run left behind.
+struct PackSettings {
+  int level = 12; // libdeflate's, 1 (fastest) to 12 (smallest)
+  // A record of the level each file was last written at. With it, a file
+  // whose .gz already holds exactly its bytes at this level is left alone,
+  // so a rebuild compresses only what changed.
+  std::filesystem::path cache;
+};
+
+// Compresses on every core, writes each file as <out>/<name>.gz and removes
+// the files directly inside the `owned` folders (e.g. "app/books") that an
+// earlier run left behind.
 void write_packed_tree(const std::filesystem::path &out,
-                       const std::vector<PackedFile> &files);
+                       const std::vector<PackedFile> &files,
+                       const std::vector<std::string> &owned,
+                       const PackSettings &settings);

@@ -12,11 +12,11 @@
 
 #include "packed_tree.h"
 
-// Every picture (a file media_type_for calls image/*) directly inside content/<folder> for
-// each folder, as app/<folder>/<file name>, in name order.
+// Every picture (a file media_type_for calls image/*) directly inside
+// content/<folder> for each folder, as app/<folder>/<file name>, in name order.
 std::vector<PackedFile> picture_files(const std::filesystem::path &content,
                                       const std::vector<std::string> &folders);
 
-// Every font file (font/*) directly inside content/fonts, as app/fonts/<file name>, in name order; style
-// sheets name them by that URL (font_url).
+// Every font file (font/*) directly inside content/fonts, as app/fonts/<file
+// name>, in name order; style sheets name them by that URL (font_url).
 std::vector<PackedFile> font_files(const std::filesystem::path &content);

@@ -1,7 +1,10 @@
 // Writes the full-text search's files into the packed tree, from the book files the packer wrote there and with the
 // client's own stripping and folding (library/search/search-core.js), so the index and the search never disagree:
 //
-//   node packer/search_index.mjs --library <library dir> --tree <tree dir>
+//   node packer/search_index.mjs --library <library dir> --tree <tree dir> [--level 1-9]
+//
+// The books are read and their entries stripped and folded in worker threads, one book at a time each; the files are
+// gzip-compressed at --level (zlib's, 9 by default) on node's thread pool.
 //
 // app/data/search/words.bin, read once by the first search:
 //   "QXW2", then three little-endian u32: meta bytes, vocabulary bytes, word count; the meta JSON (UTF-8);
@@ -15,17 +18,23 @@
 // app/data/search/<key>/<chunk>.json: {"t": [stripped text of each entry], "s": [its label or null]}.
 // A text with a parallel-language candidate (an entry with "gr") is left out: the search reads its book.
 import { readFileSync, readdirSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
-import { gunzipSync, gzipSync, constants } from 'node:zlib';
+import { availableParallelism } from 'node:os';
+import { gunzipSync, gzip } from 'node:zlib';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { pathToFileURL } from 'node:url';
 import vm from 'node:vm';
+import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
 
 const CHUNK_CHARS = 24000, SHARD_WORDS = 2048;
 
 function options(argv) {
   const out = {};
   for (let i = 2; i + 1 < argv.length; i += 2) out[argv[i].replace(/^--/, '')] = argv[i + 1];
-  if (!out.library || !out.tree) throw new Error('usage: node search_index.mjs --library <dir> --tree <dir>');
+  out.level = out.level === undefined ? 9 : Number(out.level);
+  if (!out.library || !out.tree || !(out.level >= 1 && out.level <= 9)) {
+    throw new Error('usage: node search_index.mjs --library <dir> --tree <dir> [--level 1-9]');
+  }
   return out;
 }
 
@@ -35,15 +44,76 @@ export function searchCore(library) {
   return sandbox.__qxSearchCore;
 }
 
-// Every book file of the tree as the client registers it.
-function readBooks(tree) {
+function bookFiles(tree) {
   const dir = path.join(tree, 'app/books');
-  const books = [];
-  const window = { __tolvar_register_book: (key, entries) => books.push({ key, entries }) };
-  for (const name of readdirSync(dir).filter((n) => n.endsWith('.js.gz')).sort()) {
-    vm.runInNewContext(gunzipSync(readFileSync(path.join(dir, name))).toString('utf8'), { window });
+  return readdirSync(dir).filter((n) => n.endsWith('.js.gz')).sort().map((n) => path.join(dir, n));
+}
+
+// A book file's text without its pictures' base64 data, cut from the bytes before they are decoded: the entries'
+// tags are stripped anyway, and the pictures are most of the bytes.
+function withoutPictureData(bytes) {
+  const marker = Buffer.from(';base64,'), kept = [];
+  let from = 0;
+  for (let at = bytes.indexOf(marker, from); at !== -1; at = bytes.indexOf(marker, from)) {
+    kept.push(bytes.subarray(from, at + marker.length));
+    from = at + marker.length;
+    while (from < bytes.length && isBase64(bytes[from])) from++;
   }
-  return books.sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
+  kept.push(bytes.subarray(from));
+  return Buffer.concat(kept).toString('utf8');
+}
+
+function isBase64(byte) {
+  return (byte >= 0x41 && byte <= 0x5a) || (byte >= 0x61 && byte <= 0x7a) || (byte >= 0x30 && byte <= 0x39) ||
+    byte === 0x2b || byte === 0x2f || byte === 0x3d;
+}
+
+// A book file of the tree as the client registers it: {key, entries}.
+function readBook(file) {
+  let book = null;
+  const window = { __tolvar_register_book: (key, entries) => { book = { key, entries }; } };
+  vm.runInNewContext(withoutPictureData(gunzipSync(readFileSync(file))), { window });
+  if (!book) throw new Error(`${file} registers no book`);
+  return book;
+}
+
+// What the index needs of one book: each entry's stripped text, its label and its words; null for a text with a
+// parallel-language candidate (an entry with "gr"), which the search reads from its book.
+export function bookIndexPart(book, core) {
+  if (book.entries.some((e) => typeof e.gr === 'string' && e.gr)) return null;
+  return {
+    key: book.key,
+    entries: book.entries.map((e) => {
+      const stripped = typeof e.t === 'string' && e.t ? core.stripEntry(e.t) : '';
+      return { t: stripped, s: e.st == null ? null : e.st, words: [...new Set(core.wordRuns(core.foldMap(stripped).folded))] };
+    }),
+  };
+}
+
+// The index parts of every book file, made by workers that take the next book as they finish one; in key order.
+async function readIndexParts(tree, library) {
+  const files = bookFiles(tree), parts = new Array(files.length);
+  let next = 0;
+  const workers = Array.from({ length: Math.min(availableParallelism(), files.length) }, () =>
+    new Promise((resolve, reject) => {
+      const worker = new Worker(new URL(import.meta.url), { workerData: { library } });
+      const give = () => worker.postMessage(next < files.length ? { at: next, file: files[next++] } : null);
+      worker.on('message', ({ at, part }) => { parts[at] = part; give(); });
+      worker.on('error', reject);
+      worker.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`a search worker stopped (${code})`))));
+      give();
+    }));
+  await Promise.all(workers);
+  return parts.sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0)).map((p) => p.part);
+}
+
+function serveIndexParts({ library }) {
+  const core = searchCore(library);
+  parentPort.on('message', (job) => {
+    if (!job) return parentPort.close();
+    const book = readBook(job.file);
+    parentPort.postMessage({ at: job.at, part: { key: book.key, part: bookIndexPart(book, core) } });
+  });
 }
 
 function varint(out, value) {
@@ -51,29 +121,29 @@ function varint(out, value) {
   out.push(value);
 }
 
-function gzip(bytes) {
-  return gzipSync(bytes, { level: constants.Z_BEST_COMPRESSION });
-}
-
 // The index file and the chunk files ([name under data/search/, JSON text]) for books [{key, entries}].
 export function searchFiles(books, core) {
+  return indexFiles(books.map((book) => bookIndexPart(book, core)));
+}
+
+// The same from the books' index parts, in key order.
+function indexFiles(parts) {
   const texts = [], postings = new Map(), files = [];
   let entryNo = 0;
-  for (const book of books) {
-    if (book.entries.some((e) => typeof e.gr === 'string' && e.gr)) continue;
+  for (const book of parts) {
+    if (!book) continue;
     const text = { key: book.key, first: entryNo, n: book.entries.length, chunks: [] };
     let chunk = null;
     book.entries.forEach((e, i) => {
-      const stripped = typeof e.t === 'string' && e.t ? core.stripEntry(e.t) : '';
       if (!chunk || chunk.chars >= CHUNK_CHARS) {
         chunk = { t: [], s: [], chars: 0 };
         text.chunks.push(i);
         files.push([`${book.key}/${text.chunks.length - 1}.json`, chunk]);
       }
-      chunk.t.push(stripped);
-      chunk.s.push(e.st == null ? null : e.st);
-      chunk.chars += stripped.length;
-      for (const word of new Set(core.wordRuns(core.foldMap(stripped).folded))) {
+      chunk.t.push(e.t);
+      chunk.s.push(e.s);
+      chunk.chars += e.t.length;
+      for (const word of e.words) {
         let list = postings.get(word);
         if (!list) postings.set(word, (list = []));
         list.push(entryNo);
@@ -110,28 +180,27 @@ export function searchFiles(books, core) {
   return { index, shards, chunks: files.map(([name, chunk]) => [name, JSON.stringify({ t: chunk.t, s: chunk.s })]), words: words.length };
 }
 
-function writeSearchFiles({ library, tree }) {
-  const made = searchFiles(readBooks(tree), searchCore(library));
+async function writeSearchFiles({ library, tree, level }) {
+  const made = indexFiles(await readIndexParts(tree, library));
   const out = path.join(tree, 'app/data/search');
+  const files = [['words.bin', made.index], ...made.shards.map((shard, n) => [`postings/${n}.bin`, shard]),
+    ...made.chunks.map(([name, json]) => [name, Buffer.from(json)])];
+  const packed = await Promise.all(files.map(([, bytes]) => promisify(gzip)(bytes, { level })));
   rmSync(out, { recursive: true, force: true });
-  mkdirSync(out, { recursive: true });
-  writeFileSync(path.join(out, 'words.bin.gz'), gzip(made.index));
-  mkdirSync(path.join(out, 'postings'));
-  made.shards.forEach((shard, n) => writeFileSync(path.join(out, `postings/${n}.bin.gz`), gzip(shard)));
-  for (const [name, json] of made.chunks) {
+  files.forEach(([name], k) => {
     mkdirSync(path.dirname(path.join(out, name)), { recursive: true });
-    writeFileSync(path.join(out, name + '.gz'), gzip(Buffer.from(json)));
-  }
+    writeFileSync(path.join(out, name + '.gz'), packed[k]);
+  });
   const postings = made.shards.reduce((sum, shard) => sum + shard.length, 0);
   console.log(`search index: ${made.words} words (${(made.index.length / 1048576).toFixed(1)} MB), postings in ` +
     `${made.shards.length} shards (${(postings / 1048576).toFixed(1)} MB), ${made.chunks.length} chunks of entry text`);
 }
 
-if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
-  try {
-    writeSearchFiles(options(process.argv));
-  } catch (e) {
+if (!isMainThread) {
+  serveIndexParts(workerData);
+} else if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
+  writeSearchFiles(options(process.argv)).catch((e) => {
     console.error('search_index.mjs: error: ' + (e && e.message));
     process.exit(1);
-  }
+  });
 }

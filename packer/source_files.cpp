@@ -1,16 +1,37 @@
 #include "source_files.h"
 
 #include "pack_error.h"
+#include "text_encoding.h"
 
 #include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::mutex inputs_lock;
+std::set<fs::path> inputs_so_far;
+
+void note_input(const fs::path &file) {
+  std::lock_guard lock(inputs_lock);
+  inputs_so_far.insert(fs::absolute(file).lexically_normal());
+}
+
+} // namespace
+
+std::vector<fs::path> input_files() {
+  std::lock_guard lock(inputs_lock);
+  return {inputs_so_far.begin(), inputs_so_far.end()};
+}
+
 std::string read_source_file(const fs::path &file) {
+  note_input(file);
   std::error_code ec;
   if (!fs::is_regular_file(file, ec))
     throw pack_error_in(file, "missing file");
@@ -35,31 +56,10 @@ bool is_local_reference(std::string_view reference) {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // A URL path: the query and fragment name no file, and %XX stands for a byte.
 std::string url_path_to_file_name(std::string_view reference) {
-  reference = reference.substr(0, reference.find_first_of("?#"));
-  std::string name;
-  for (std::size_t i = 0; i < reference.size(); ++i) {
-    if (reference[i] == '%' && i + 2 < reference.size() &&
-        hex_value(reference[i + 1]) >= 0 && hex_value(reference[i + 2]) >= 0) {
-      name += static_cast<char>(hex_value(reference[i + 1]) * 16 +
-                                hex_value(reference[i + 2]));
-      i += 2;
-    } else {
-      name += reference[i];
-    }
-  }
-  return name;
+  return *percent_decode(reference.substr(0, reference.find_first_of("?#")),
+                         MalformedEscape::KeepAsWritten);
 }
 
 bool is_within(const fs::path &file, const fs::path &root) {
@@ -80,6 +80,7 @@ fs::path resolve_reference(const fs::path &referring_file,
   if (name.empty() || !fs::is_regular_file(target, ec))
     throw PackError(location + ": missing file " + std::string(reference) +
                     " (" + target.lexically_normal().generic_string() + ")");
+  note_input(target);
   const fs::path real = fs::weakly_canonical(target);
   bool allowed =
       std::any_of(roots.begin(), roots.end(), [&](const fs::path &root) {

@@ -13,6 +13,11 @@ using AllowedRoots = std::vector<std::filesystem::path>;
 
 std::string read_source_file(const std::filesystem::path &file);
 
+// Every file read (read_source_file) or named (resolve_reference) so far,
+// absolute and in order: what the build must watch to know when to pack
+// again.
+std::vector<std::filesystem::path> input_files();
+
 // True when the reference is a path on disk rather than a URL, a fragment or
 // an inline data URI.
 bool is_local_reference(std::string_view reference);

@@ -1,5 +1,5 @@
-// The pixel size of a WebP picture, read from its header, so that figures
-// reserve their space before the picture is decoded.
+// The pixel size of a WebP picture, read from its header by libwebp, so that
+// figures reserve their space before the picture is decoded.
 #pragma once
 
 #include <optional>
@@ -10,6 +10,6 @@ struct ImageSize {
   unsigned height = 0;
 };
 
-// Understands the three WebP layouts (lossy VP8, lossless VP8L, extended
-// VP8X); anything else, or a truncated header, gives no size.
+// No size for anything that is not a WebP picture, or whose header is cut
+// short.
 std::optional<ImageSize> webp_size(std::string_view bytes);

@@ -30,8 +30,12 @@ cf_install_packages() {
 }
 
 CF_BUILD_PACKAGES=(build-essential cmake pkg-config libboost-dev libcmark-dev libdeflate-dev
-  zlib1g-dev libgtest-dev libwebp-dev nodejs npm chromium clang libclang-rt-14-dev python3 iproute2 cmark)
+  nlohmann-json3-dev zlib1g-dev libgtest-dev libwebp-dev nodejs npm chromium firefox-esr clang libclang-rt-14-dev
+  clang-format python3 iproute2 cmark)
 CF_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64)
+# What tools/ (the importer and the catalogue scripts) needs, for Debian's
+# /usr/bin/python3 that their first lines name.
+CF_TOOLS_PACKAGES=(python3-pil python3-fonttools python3-brotli)
 
 # The test tools from package-lock.json, when node_modules is missing or older.
 cf_npm_ci() {
@@ -43,10 +47,12 @@ cf_npm_ci() {
   fi
 }
 
-# cf_build <dir> [cmake options...]: configure (once) and build.
+# cf_build <dir> [cmake options...]: configure (once) and build. The packed
+# library is compressed at release strength: these are the builds users run
+# and CI checks (a plain "cmake -S . -B build" packs fast, for development).
 cf_build() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCF_COMPRESSION=release "$@"
   cmake --build "$dir" -j"$(nproc)"
 }

@@ -1,5 +1,5 @@
 /* Top bar: #qx-tb2 built around the skeleton bar, with the search field and the tab row;
-   --qxtb2-h follows its height. */
+   --qxtb2-h follows its height and --qx-page-w the page's width without its scrollbar. */
 (function () {
   if (!__qxOnce("__qxTopbar2")) return;
 
@@ -79,10 +79,20 @@
   }
 
   // The observer's first report comes after the frame's own layout, so building the bar at boot forces no
-  // layout of the whole home before it is drawn.
-  function trackHeight(bar) {
-    function set() { root.style.setProperty("--qxtb2-h", bar.offsetHeight + "px"); }
-    if (window.ResizeObserver) new ResizeObserver(set).observe(bar); else set();
+  // layout of the whole home before it is drawn. The bar spans the window but not its vertical scrollbar (100vw
+  // would), which comes and goes with the page's height.
+  function trackSize(bar) {
+    function set() {
+      root.style.setProperty("--qxtb2-h", bar.offsetHeight + "px");
+      root.style.setProperty("--qx-page-w", root.clientWidth + "px");
+    }
+    if (window.ResizeObserver) {
+      var observer = new ResizeObserver(set);
+      observer.observe(bar);
+      observer.observe(root);
+    } else {
+      set();
+    }
     window.addEventListener("resize", set);
   }
 
@@ -113,7 +123,7 @@
     if (logo && logo.parentNode === old) logo.after(search); else old.insertBefore(search, old.firstChild);
     old.appendChild(el("div", "qx-tb2-install"));
     bar.appendChild(buildTabs(nav));
-    trackHeight(bar);
+    trackSize(bar);
     return true;
   }
 

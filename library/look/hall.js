@@ -52,6 +52,7 @@
     document.body.insertBefore(pic, document.body.firstChild);
   }
 
+  window.qxReadingNow = isReading;
   window.addEventListener("hashchange", evaluate);
   window.addEventListener("popstate", evaluate);
 

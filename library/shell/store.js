@@ -119,6 +119,17 @@
     return value === null ? remove(key) : set(key, value);
   }
 
+  // Whether the browser's storage can be read at all: false when it is switched off or refuses reads, where a
+  // missing key and an unreadable store would otherwise look the same to the caller.
+  function readable() {
+    try {
+      var s = storage();
+      return !!s && (s.getItem('tolvar_theme'), true);
+    } catch (e) {
+      return false;
+    }
+  }
+
   function isPlainObject(value) {
     return !!value && typeof value === 'object' && !Array.isArray(value);
   }
@@ -172,6 +183,7 @@
   }
 
   window.__qxStore = {
-    get: get, getJSON: getJSON, set: set, remove: remove, replace: replace, keys: keys, getMap: getMap, setMap: setMap
+    get: get, getJSON: getJSON, set: set, remove: remove, replace: replace, keys: keys, getMap: getMap, setMap: setMap,
+    readable: readable
   };
 })();

@@ -6,6 +6,7 @@ import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { gunzipSync } from "node:zlib";
+import "../../library/reader/flow-rules.js";
 
 // Works whose source has no divisions of its own: one header or none is right.
 const SINGLE_PIECES = new Set(["declaration-of-independence", "civil-disobedience"]);
@@ -31,7 +32,20 @@ const CHECKS = {
   emSpaceColumns: (t) => count(t, / \u2003/g),
   // Printer's and converter's leftovers: broken bars, a copyright sign for an O, bracketed notes.
   straySymbols: (t) => count(t, /\u00a6|\u00a9[a-z]|\[(?:Greek|Re):|\[[^\]]*\bD\.W\.\]/g),
+  // Dot leaders of a printed column ("amounts to……………9,600,000"), which the edition sets as a spaced ellipsis.
+  dotLeaders: (t) => count(t, /[.\u2026]*\u2026[.\u2026]*\u2026|\.{4,}/g),
 };
+// Checks of a picture's caption (its alt text).
+const CAPTION_CHECKS = {
+  placeholderCaptions: (alt) => /^(?:Illustration(?:,.*)?)?$/.test(alt),
+  // A file name is no caption: "021.jpg (108K)", "powell-canyons-48".
+  fileNameCaptions: (alt) => /\.(?:jpe?g|png|gif)\b|^[\w.-]*\d[\w.-]*$/i.test(alt),
+  // A note mark left in a caption, where nobody can follow it: "Each Flat.[4]".
+  captionNoteMarks: (alt) => /\[\d+\]/.test(alt),
+};
+// Two short pieces the reader would flow together as one paragraph are rows of a list or lines of an
+// inscription, set in the source as paragraphs of their own: they belong in one block, a row to a line.
+const ROW = 70;
 const MONTH_DAY_END = /\b(?:January|February|March|April|May|June|July|August|September|October|November|December) \d{1,2}(?:st|nd|rd|th)?\.?$/;
 const VERSE_RUN = 4;
 const FIRST_DIVISION = /^(?:(?:Chapter|Letter|Book|Part|Section|Canto|Article|Amendment|Number|No\.)\s+)?(?:[IVXLC]+|\d+)\b/i;
@@ -67,7 +81,7 @@ export function readBook(text) {
 export function lintBook({ key, entries, footnotes }) {
   const defects = Object.fromEntries(Object.keys(CHECKS).map((k) => [k, 0]));
   Object.assign(defects, { emptyEntries: 0, longHeaders: 0, tooFewHeaders: 0, unresolvedNoteRefs: 0, unreferencedNotes: 0, duplicateReferences: 0,
-    placeholderCaptions: 0, capitalParagraphs: 0, bareNumberHeaders: 0, emptySections: 0, lostInitials: 0,
+    fileNameCaptions: 0, captionNoteMarks: 0, listRowJoins: 0, placeholderCaptions: 0, capitalParagraphs: 0, bareNumberHeaders: 0, emptySections: 0, lostInitials: 0,
     yearlessDates: 0, verseAsParagraphs: 0 });
   const labels = new Set();
   const stats = { entries: entries.length, headers: 0, references: 0, footnotes: footnotes.length, images: 0 };
@@ -86,7 +100,12 @@ export function lintBook({ key, entries, footnotes }) {
   for (const e of entries) {
     const text = scan(e.t);
     const images = count(e.t, /<img\b/g);
-    defects.placeholderCaptions += count(e.t, /<img\b[^>]*\balt="(?:Illustration(?:,[^"]*)?)?"/g);
+    for (const m of e.t.matchAll(/<img\b[^>]*\balt="([^"]*)"/g)) {
+      const alt = plainText(m[1]);
+      for (const [name, check] of Object.entries(CAPTION_CHECKS)) if (check(alt)) defects[name]++;
+    }
+    if (previous && globalThis.__qxFlowRules.joinable(previous, e, false) &&
+        plainText(previous.t).trim().length < ROW && text.trim().length < ROW) defects.listRowJoins++;
     const bare = text.trim();
     const letters = bare.replace(/[^\p{L}]/gu, "");
     if (e.sp !== "HDR" && bare.length > 20 && letters.length > 10 && letters === letters.toUpperCase()) defects.capitalParagraphs++;

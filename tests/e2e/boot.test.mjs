@@ -1,14 +1,14 @@
 // The client document and its boot step, in the real browser against the launcher.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useLibrary } from './harness.mjs';
+import { SHOTS, useLibrary } from './harness.mjs';
 
 const lib = useLibrary();
 
 const manifestBlock = /(<script[^>]*\bid="tolvar-manifest"[^>]*>)([\s\S]*?)(<\/script>)/;
 
 test('the document boots without console errors and carries its frame', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const frame = await page.evaluate(() => {
     const root = document.documentElement;
     const ids = ['lib-home-logo', 'lib-theme-btn', 'lib-notes-btn', 'library-view', 'lib-count', 'lib-search-input',
@@ -45,7 +45,7 @@ test('the document boots without console errors and carries its frame', async ()
 });
 
 test('the boot step fills the work list in manifest order and a text record per work', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const result = await page.evaluate(() => {
     const books = JSON.parse(document.getElementById('tolvar-manifest').textContent).books;
     const expected = books.filter((b) => !b.meta.hidden).map((b) => b.meta.key);
@@ -69,7 +69,7 @@ test('the boot step fills the work list in manifest order and a text record per 
 });
 
 test('a route in the address opens its work after the home screen was drawn', async () => {
-  const probe = await lib.open('/');
+  const probe = await lib.shared();
   const key = await probe.evaluate(() => DIALOGUES[DIALOGUES.length - 1].key);
   const page = await lib.newPage();
   await page.addInitScript(() => {
@@ -114,7 +114,7 @@ test('a broken manifest block gives an empty library and logs "Manifest load fai
 });
 
 test('with local storage blocked the library boots and a work opens', async () => {
-  const probe = await lib.open('/');
+  const probe = await lib.shared();
   const key = await probe.evaluate(() => DIALOGUES[0].key);
   const page = await lib.open('/#/read/' + encodeURIComponent(key), { storage: 'blocked' });
   await page.waitForSelector('#reader-view.open');
@@ -132,6 +132,6 @@ test('the library at both widths, light and dark, and its frame passes the acces
   const page = await lib.open('/', { reducedMotion: 'reduce' });
   await page.waitForTimeout(500);
   const files = await lib.screenshots(page, 'home');
-  assert.equal(files.length, 4);
+  assert.equal(files.length, SHOTS ? 4 : 0);
   assert.deepEqual(await lib.axe(page, { rules: FRAME_RULES }), []);
 });

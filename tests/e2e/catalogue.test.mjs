@@ -8,7 +8,7 @@ const lib = useLibrary();
 const manifestBlock = /(<script[^>]*\bid="tolvar-manifest"[^>]*>)([\s\S]*?)(<\/script>)/;
 
 test('author ranks and sections follow the section lists; an unlisted author ranks 999 under "Other"', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const result = await page.evaluate(() => {
     const sections = JSON.parse(document.getElementById('qx-authors').textContent).sections;
     const listed = sections.flatMap((s) => s.authors);
@@ -33,7 +33,7 @@ test('author ranks and sections follow the section lists; an unlisted author ran
 });
 
 test('index members, descriptions and categories come from the manifest', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const bad = await page.evaluate(() => {
     const books = JSON.parse(document.getElementById('tolvar-manifest').textContent).books;
     const wrong = [];
@@ -74,7 +74,7 @@ test('a title ending in superscript digits loses them in the omni list only', as
 });
 
 test('works by one author share one cover class and one rule', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const result = await page.evaluate(() => {
     const byAuthor = {};
     DIALOGUES.forEach((w) => { (byAuthor[w.author] = byAuthor[w.author] || []).push(w); });
@@ -98,7 +98,7 @@ test('works by one author share one cover class and one rule', async () => {
 });
 
 test('the name cover draws the initials large and the first three words under them', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const svgs = await page.evaluate(() => ['  Black Hawk ', 'the people of the longhouse', '&Odd <b> Name', ''].map((n) => {
     const uri = qxNameCover(n);
     return uri && decodeURIComponent(uri.replace('data:image/svg+xml;charset=utf-8,', ''));
@@ -117,7 +117,7 @@ test('the name cover draws the initials large and the first three words under th
 });
 
 test('name-cover initials: first name and surname, every name of a group, a people by its name', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const cases = [
     ['Michael Wigglesworth', 'MW'], ['J. Hector St. John de Crèvecœur', 'JC'], ['W. E. B. Du Bois', 'WD'],
     ['Charles A. Eastman (Ohiyesa)', 'CE'], ['Hamilton, Madison & Jay', 'HMJ'], ['The Iroquois', 'I'],
@@ -128,7 +128,7 @@ test('name-cover initials: first name and surname, every name of a group, a peop
 });
 
 test('authors without a portrait get their name cover; the others their portrait, a picture the tree serves', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const result = await page.evaluate(async () => {
     const portraits = JSON.parse(document.getElementById('qx-portraits').textContent || '{}');
     const without = DIALOGUES.filter((w) => !(w.author in portraits));
@@ -148,7 +148,7 @@ test('authors without a portrait get their name cover; the others their portrait
 });
 
 test('the detail sheet gives the edition line the title page gives, never "trans." before a recorder', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const result = await page.evaluate(() => {
     const lines = {};
     for (const key of ['myths-of-the-cherokee', 'the-federalist-papers', 'algonquin-legends-of-new-england']) {
@@ -167,7 +167,7 @@ test('the detail sheet gives the edition line the title page gives, never "trans
 });
 
 test('work kinds complete text records and label the reference jump', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const result = await page.evaluate(() => {
     const verse = DIALOGUES.find((w) => w.kind === 'verse') || { key: '__verse', kind: 'verse' };
     const verseText = TEXTS[verse.key] || {};
@@ -217,7 +217,7 @@ test('work kinds complete text records and label the reference jump', async () =
 });
 
 test('opening the verse work and the work with its own reference labels puts their words on the jump', async () => {
-  const probe = await lib.open('/');
+  const probe = await lib.shared();
   const keys = await probe.evaluate(() => {
     const books = JSON.parse(document.getElementById('tolvar-manifest').textContent).books;
     return {

@@ -1,5 +1,6 @@
 // Real-browser test harness: starts the built launcher and headless chromium once per test file, gives every test
-// a fresh browser context, and offers helpers for globals, boot, console errors, screenshots and axe-core.
+// a fresh browser context (or the file's one booted page, for tests that only read), and offers helpers for globals,
+// boot, console errors, screenshots (only with CF_SHOTS set) and axe-core.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -7,6 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, afterEach, before } from 'node:test';
 import { chromium } from 'playwright-core';
+import { startFirefox } from './firefox.mjs';
 
 // The library asks for files this tree does not carry and handles their absence: the Explain cards file
 // is requested on every route change and answers 404; the browser logs each miss as a console error.
@@ -20,7 +22,10 @@ function isExpectedMiss(msg) {
 export const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const BASE_URL = 'http://127.0.0.1:18524';
 export const LAUNCHER = path.resolve(REPO, process.env.CF_LAUNCHER || 'build/calimere-fennick');
-export const SHOTS = process.env.CF_SHOTS || path.join(tmpdir(), 'cf-shots');
+// Screenshots are taken only when CF_SHOTS names a folder for them (CF_SHOTS=1: /tmp/cf-shots).
+// CF_BROWSER=firefox runs the file in Firefox (firefox.mjs) instead of Chromium.
+export const BROWSER = process.env.CF_BROWSER === 'firefox' ? 'firefox' : 'chromium';
+export const SHOTS = process.env.CF_SHOTS === '1' ? path.join(tmpdir(), 'cf-shots') : process.env.CF_SHOTS || '';
 
 const CHROMIUM_FLAGS = [
   '--headless',
@@ -92,11 +97,14 @@ export async function startLauncher(launcher = LAUNCHER) {
 }
 
 export async function startBrowser() {
+  if (BROWSER === 'firefox') return startFirefox();
   const home = mkdtempSync(path.join(tmpdir(), 'cf-browser-home-'));
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: CHROMIUM_FLAGS,
+    // Scrollbars take width, as they do for most users: a page wider than its window shows.
+    ignoreDefaultArgs: ['--hide-scrollbars'],
     env: { ...process.env, HOME: home }
   });
   return {
@@ -118,6 +126,14 @@ function blockStorage() {
   });
 }
 
+// A returning user with the landscape switched off: no start screen, no welcome card and no animation under
+// tests that are about something else. Tests of those pass `intro: true` to start as a first visit.
+function quietStart() {
+  for (const [key, value] of [['tolvar_lib3d', 'off'], ['qx_onboard_v1', '1']]) {
+    if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
+  }
+}
+
 const AXE_SOURCE = () => readFileSync(path.join(REPO, 'node_modules/axe-core/axe.min.js'), 'utf8');
 
 // Registers before/after hooks on the current test file and returns the helpers.
@@ -125,6 +141,7 @@ export function useLibrary() {
   let launcher = null;
   let chrome = null;
   let contexts = [];
+  let shared = null;
   const errorsByPage = new WeakMap();
 
   before(async () => {
@@ -139,6 +156,7 @@ export function useLibrary() {
   });
 
   after(async () => {
+    if (shared) await (await shared).context().close().catch(() => {});
     if (chrome) await chrome.stop();
     if (launcher) await launcher.stop();
   });
@@ -148,18 +166,26 @@ export function useLibrary() {
     get launcher() { return launcher; },
     get browser() { return chrome && chrome.browser; },
 
-    async newPage({ width = 1280, height = 860, storage = 'normal', colorScheme = 'light', reducedMotion } = {}) {
+    async newPage(options = {}) {
+      const page = await lib.pageOfOwnContext(options);
+      contexts.push(page.context());
+      return page;
+    },
+
+    // A page in a context of its own that the harness does not close after the test. Pages start as a returning
+    // user with the start screen off, unless `intro` asks for the first visit.
+    async pageOfOwnContext({ width = 1280, height = 860, storage = 'normal', colorScheme = 'light', reducedMotion, intro = false } = {}) {
       const context = await chrome.browser.newContext({
         baseURL: BASE_URL,
         viewport: { width, height },
         colorScheme,
         reducedMotion
       });
-      contexts.push(context);
       // Generous: the machine running the tests may be busy with builds.
       context.setDefaultTimeout(60000);
-      if (storage === 'blocked') await context.addInitScript(blockStorage);
       const page = await context.newPage();
+      if (storage === 'blocked') await page.addInitScript(blockStorage);
+      else if (!intro) await page.addInitScript(quietStart);
       const errors = [];
       errorsByPage.set(page, errors);
       page.on('console', (msg) => {
@@ -181,6 +207,18 @@ export function useLibrary() {
       return page;
     },
 
+    // The file's one booted library at '/' (1280 × 860, light), for tests that only read from it and leave it as
+    // they found it: one document load for all of them.
+    shared() {
+      shared = shared || (async () => {
+        const page = await lib.pageOfOwnContext();
+        await page.goto('/');
+        await lib.waitForBoot(page);
+        return page;
+      })();
+      return shared;
+    },
+
     // Serves the client document through `transform(html)` for this page (to break or add a block).
     async rewriteDocument(page, transform) {
       await page.route((url) => url.pathname === '/' || url.pathname === '/index.html', async (route) => {
@@ -200,8 +238,10 @@ export function useLibrary() {
       return (errorsByPage.get(page) || []).slice();
     },
 
-    // Full-page views at both widths, in the light and the dark theme; returns the files written.
+    // Full-page views at both widths, in the light and the dark theme; returns the files written (none unless
+    // CF_SHOTS is set).
     async screenshots(page, name, { themes = ['light', 'dark'], widths = [400, 1280], height = 860 } = {}) {
+      if (!SHOTS) return [];
       mkdirSync(SHOTS, { recursive: true });
       const before = page.viewportSize();
       const files = [];

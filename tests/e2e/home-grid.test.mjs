@@ -148,23 +148,45 @@ test('an author missing from every section lands in "Other" at the end', async (
   assert.deepEqual(tail, { name: 'Other', decor: 'other', chips: ['Unlisted <Author>'], label: 'Unlisted <Author>, 1 work' });
 });
 
-test('name coins wrap long names into lines of at most ten characters and shrink the type', async () => {
+test('name coins wrap long names into lines of at most ten characters and shrink the type; small, they show initials', async () => {
   const page = await lib.open('/');
   const cases = [
-    // name, lines, font size
-    ['Black Hawk', ['BLACK HAWK'], 34],
-    ['Lewis & Clark', ['LEWIS &', 'CLARK'], 48],
-    ['J. Hector St. John de Crèvecœur', ['J. HECTOR', 'ST. JOHN', 'DE', 'CRÈVECŒUR'], 38],
-    ['Zo', ['ZO'], 64]
+    // name, lines, font size, initials shown on a small coin
+    ['Black Hawk', ['BLACK HAWK'], 34, 'BH'],
+    ['Lewis & Clark', ['LEWIS &', 'CLARK'], 48, 'LC'],
+    ['J. Hector St. John de Crèvecœur', ['J. HECTOR', 'ST. JOHN', 'DE', 'CRÈVECŒUR'], 38, 'JC'],
+    ['Charles A. Eastman (Ohiyesa)', ['CHARLES A.', 'EASTMAN', '(OHIYESA)'], 34, 'CAE'],
+    ['The Iroquois', ['THE', 'IROQUOIS'], 42, 'I'],
+    ['Zo', ['ZO'], 64, 'Z']
   ];
-  for (const [name, lines, size] of cases) {
+  for (const [name, lines, size, initials] of cases) {
     const coin = await page.evaluate((n) => {
       const svg = new DOMParser().parseFromString(decodeURIComponent(__qxNameCoin(n).split(',').slice(1).join(',')), 'image/svg+xml');
-      const inks = [...svg.querySelectorAll('text[fill="#3a2810"]')];
-      return { lines: inks.map((t) => t.textContent), sizes: [...new Set(inks.map((t) => t.getAttribute('font-size')))] };
+      const inks = [...svg.querySelectorAll('.cn text[fill="#3a2810"]')];
+      return { lines: inks.map((t) => t.textContent), sizes: [...new Set(inks.map((t) => t.getAttribute('font-size')))],
+        initials: svg.querySelector('.ci text[fill="#3a2810"]').textContent };
     }, name);
-    assert.deepEqual(coin, { lines, sizes: [String(size)] }, name);
+    assert.deepEqual(coin, { lines, sizes: [String(size)], initials }, name);
   }
+  // Which of the two the coin shows depends on the size it is drawn at: the grid's 50-pixel medal gets the initials.
+  const shown = await page.evaluate(async () => {
+    const look = async (px) => {
+      const img = new Image(px, px);
+      img.src = __qxNameCoin('Black Hawk');
+      await img.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = px;
+      const g = canvas.getContext('2d');
+      g.drawImage(img, 0, 0, px, px);
+      // Dark ink across the coin's middle band: the big initials fill it, the fine name line barely marks it.
+      const band = g.getImageData(0, Math.round(px * 0.35), px, Math.round(px * 0.3)).data;
+      let ink = 0;
+      for (let i = 0; i < band.length; i += 4) if (band[i] < 110) ink++;
+      return ink / (band.length / 4);
+    };
+    return { small: await look(50), large: await look(300) };
+  });
+  assert.ok(shown.small > 2 * shown.large, `initials ink the small coin (${shown.small.toFixed(3)} vs ${shown.large.toFixed(3)})`);
   const medal = await page.evaluate(() => [qxAuthorMedal('Nobody With A Portrait').startsWith('data:image/svg+xml;charset=utf-8,'),
     __qxNameCoin('Nobody With A Portrait') === qxAuthorMedal('Nobody With A Portrait')]);
   assert.deepEqual(medal, [true, true]);

@@ -62,7 +62,11 @@ test('a result lands on its own occurrence: nth hit, phrase, wildcard, folded', 
 });
 
 test('landing waits for a work that takes long to arrive, and leaving it cancels the landing', { timeout: 300000 }, async () => {
-  const page = await lib.open('/');
+  // The page's clock runs on by itself and is moved ahead where the test would otherwise wait.
+  const page = await lib.newPage();
+  await page.clock.install();
+  await page.goto('/');
+  await lib.waitForBoot(page);
   await search(page, 'buffalo');
   let release = null;
   await page.route('**/books/journals-of-lewis-and-clark.js*', async (route) => {
@@ -72,7 +76,7 @@ test('landing waits for a work that takes long to arrive, and leaving it cancels
   await page.evaluate(() => { document.getElementById('stephanus-input').value = 'stale words'; });
   const landedPromise = openNth(page, 'journals-of-lewis-and-clark', 1);
   await page.waitForFunction(() => document.querySelector('#reader-content .book-loading'));
-  await page.waitForTimeout(5000); // well past the old three-second limit
+  await page.clock.fastForward(5000); // well past the old three-second limit
   release();
   const landed = await landedPromise;
   assert.equal(landed.key, 'journals-of-lewis-and-clark');
@@ -82,8 +86,11 @@ test('landing waits for a work that takes long to arrive, and leaving it cancels
 
   // Going back to the library while a slow work loads cancels the landing: no find bar on the next work.
   await search(page, 'buffalo');
+  let requested = null;
+  const asked = new Promise((resolve) => { requested = resolve; });
+  let arrive = null;
   await page.route('**/books/myths-of-the-cherokee.js*', async (route) => {
-    await new Promise((resolve) => setTimeout(resolve, 3000));
+    await new Promise((resolve) => { arrive = resolve; requested(); });
     await route.continue();
   });
   await page.click('#qx-fts2-results .ft-result[data-key="myths-of-the-cherokee"]:not(.ft-work)');
@@ -91,13 +98,16 @@ test('landing waits for a work that takes long to arrive, and leaving it cancels
   await page.evaluate(() => closeReader());
   await page.evaluate(() => openReader(qxResolveDialogue('common-sense')));
   await page.waitForSelector('#reader-content .narrative-text');
-  await page.waitForTimeout(3500);
+  await asked;
+  arrive();
+  await page.waitForFunction(() => TEXTS['myths-of-the-cherokee'].entries);
+  await page.clock.runFor(3500);
   const after = await page.evaluate(() => ({ key: currentDialogue.key, marks: document.querySelectorAll('mark.text-match').length }));
   assert.deepEqual(after, { key: 'common-sense', marks: 0 });
 });
 
 test('a query with no terms gives no results instead of an error', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const out = await page.evaluate(async () => {
     const runs = [];
     for (const q of ['', '   ', 'a', '""', '* ?']) {
@@ -109,7 +119,7 @@ test('a query with no terms gives no results instead of an error', async () => {
 });
 
 test('results stay in the page column, never repeat the title under its heading, and group a few hits compactly', { timeout: 300000 }, async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   for (const width of [1280, 400]) {
     await page.setViewportSize({ width, height: 860 });
     await search(page, 'liberty');

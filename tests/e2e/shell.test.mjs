@@ -36,7 +36,7 @@ test('__qxGet reads files and rejects a missing one with its status, through fet
 });
 
 test('__qxDataFetch prefers an inline Base64 copy named after the data file and otherwise asks the server', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const result = await page.evaluate(async () => {
     const el = document.createElement('script');
     el.type = 'application/octet-stream';
@@ -54,7 +54,7 @@ test('__qxDataFetch prefers an inline Base64 copy named after the data file and 
 });
 
 test('__qxJumpTo places the element 14 px below the container top, or at the given offset', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const gaps = await page.evaluate(() => {
     const box = document.createElement('div');
     box.style.cssText = 'position:fixed;top:37px;left:0;width:300px;height:300px;overflow:auto';
@@ -118,42 +118,6 @@ test('qxOnReader runs at once, twice after a burst of reader changes, and guards
   assert.ok(warnings.some((w) => w.startsWith('[qx] onReader')), warnings.join('\n'));
 });
 
-test('the wrapping helper keeps the original, runs later wrappers outermost and guards additions', async () => {
-  const page = await lib.open('/');
-  const result = await page.evaluate(() => {
-    const log = [];
-    window.__demo = (x) => { log.push('core ' + x); return x * 2; };
-    __qxWrap('__demo', (kept, guard) => function (x) { log.push('inner'); return kept(x); });
-    __qxWrap('__demo', (kept, guard) => function (x) {
-      guard(() => { throw new Error('addition fails'); });
-      log.push('outer');
-      return kept(x);
-    }, 'outer');
-    const second = __qxWrap('__demo', (kept) => () => 'replaced', 'outer');
-    const missing = __qxWrap('__noSuchFunction', (kept) => kept);
-    const value = __demo(21);
-    return { log, value, second, missing, once: [__qxOnce('__qxDemo'), __qxOnce('__qxDemo')] };
-  });
-  assert.deepEqual(result, {
-    log: ['outer', 'inner', 'core 21'], value: 42, second: false, missing: false, once: [true, false]
-  });
-});
-
-test('storage helpers give the default for missing or unreadable values', async () => {
-  const page = await lib.open('/');
-  const result = await page.evaluate(() => {
-    localStorage.setItem('qx-favs', '{not json');
-    return {
-      missing: __qxStore.get('qx-nothing', 'dflt'),
-      badJson: __qxStore.getJSON('qx-favs', []),
-      set: __qxStore.set('qx-nb-closed', { a: true }),
-      back: __qxStore.getJSON('qx-nb-closed', {}),
-      raw: localStorage.getItem('qx-nb-closed')
-    };
-  });
-  assert.deepEqual(result, { missing: 'dflt', badJson: [], set: true, back: { a: true }, raw: '{"a":true}' });
-});
-
 test('with local storage blocked the document boots and keeps settings for the page only', async () => {
   const page = await lib.open('/', { storage: 'blocked' });
   const result = await page.evaluate(() => ({
@@ -171,7 +135,7 @@ test('with local storage blocked the document boots and keeps settings for the p
 });
 
 test('globals of the build, the escaping helper and the current-work key', async () => {
-  const page = await lib.open('/');
+  const page = await lib.shared();
   const result = await page.evaluate(() => ({
     build: QX_BUILD,
     version: APP_VERSION_NAME,

@@ -2,7 +2,7 @@
 // the notes panel, the quote-card modal and the Explain panel in all five themes, and screenshots of each.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useLibrary } from './harness.mjs';
+import { SHOTS, useLibrary } from './harness.mjs';
 import { WORK, OTHER, studyPage, select, store } from './study-fixture.mjs';
 
 const lib = useLibrary();
@@ -81,7 +81,7 @@ test('no serious or critical axe violation in any theme, with each study view op
   assert.deepEqual(lib.errors(page), []);
 });
 
-test('screenshots of each view at 400 and 1280 px, light and dark', async () => {
+test('screenshots of each view at 400 and 1280 px, light and dark', { skip: !SHOTS && 'screenshots are taken with CF_SHOTS set' }, async () => {
   for (const width of [400, 1280]) {
     const page = await markedPage(width);
     for (const view of VIEWS) {

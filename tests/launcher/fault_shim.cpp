@@ -50,8 +50,8 @@ void *malloc(size_t size) {
 
 int pthread_create(pthread_t *thread, const pthread_attr_t *attr,
                    void *(*start)(void *), void *arg) {
-  using Create = int (*)(pthread_t *, const pthread_attr_t *,
-                         void *(*)(void *), void *);
+  using Create =
+      int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
   static const Create real = next<Create>("pthread_create");
   if (fault_on("no-threads"))
     return EAGAIN;

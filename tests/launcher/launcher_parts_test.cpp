@@ -62,9 +62,8 @@ TEST(Gunzip, ReturnsTheInputOnAnyError) {
 TEST(Gunzip, StopsWhenTheSinkStops) {
   const std::string stored = gzip(std::string(1'000'000, 'z'));
   std::size_t pieces = 0;
-  EXPECT_FALSE(gunzip_each(stored, [&](std::string_view) {
-    return ++pieces < 3;
-  }));
+  EXPECT_FALSE(
+      gunzip_each(stored, [&](std::string_view) { return ++pieces < 3; }));
   EXPECT_EQ(pieces, 3u);
 }
 

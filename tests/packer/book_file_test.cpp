@@ -40,6 +40,10 @@ struct BadSource {
   const char *message;
 };
 
+// gtest prints a case by its description, not by the struct's bytes (which
+// hold pointers and so differ from run to run).
+void PrintTo(const BadSource &bad, std::ostream *out) { *out << bad.what; }
+
 class RejectedWorkSource : public testing::TestWithParam<BadSource> {};
 
 TEST_P(RejectedWorkSource, NamesTheFileAndLine) {

@@ -38,7 +38,7 @@ TEST(Document, InlinesEveryIncludeOfTheSkeleton) {
       "{\"portraits\":{\"Ann Lee\":\"" +
       png +
       "\"},"
-      "\"note\":\"Keep <\\/script> and \\u003c!-- out\",\"count\":1.50e3,"
+      "\"note\":\"Keep <\\/script> and \\u003c!-- out\",\"count\":1500.0,"
       "\"tags\":[\"plain "
       "text\",\"https://example.org/x.png\",true,null]}</script>\n"
       "<script type=\"application/json\" id=\"plain\">{\"title\": \"As  "
@@ -49,10 +49,12 @@ TEST(Document, InlinesEveryIncludeOfTheSkeleton) {
 }
 
 TEST(Document, TheWebManifestIsCompactedWithItsIconInline) {
-  EXPECT_EQ(embedded_json_file(fixtures / "library/shell/manifest.json", roots),
-            "{\"name\":\"Fixture Library\",\"start_url\":\"/\",\"icons\":[{\"src\":\"" +
-                data_uri("image/svg+xml", "library/shell/icon.svg") +
-                "\",\"sizes\":\"any\"},{\"src\":\"https://example.org/i.png\"}]}");
+  EXPECT_EQ(
+      embedded_json_file(fixtures / "library/shell/manifest.json", roots),
+      "{\"name\":\"Fixture "
+      "Library\",\"start_url\":\"/\",\"icons\":[{\"src\":\"" +
+          data_uri("image/svg+xml", "library/shell/icon.svg") +
+          "\",\"sizes\":\"any\"},{\"src\":\"https://example.org/i.png\"}]}");
 }
 
 struct BadSkeleton {
@@ -60,6 +62,10 @@ struct BadSkeleton {
   std::string html;
   const char *message;
 };
+
+// gtest prints a case by its description, not by the struct's bytes (which
+// hold pointers and so differ from run to run).
+void PrintTo(const BadSkeleton &bad, std::ostream *out) { *out << bad.what; }
 
 class RejectedSkeleton : public testing::TestWithParam<BadSkeleton> {};
 

@@ -1,9 +1,11 @@
 #include "book.h"
 #include "document.h"
 #include "embed_tree.h"
+#include "gzip.h"
 #include "packed_tree.h"
 #include "test_support.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -44,8 +46,8 @@ std::string gunzip(const std::string &compressed) {
 TEST(PackedTree, TwoRunsGiveIdenticalBytesThatRoundTripThroughZlib) {
   ScratchDir first, second;
   const auto files = fixture_files();
-  write_packed_tree(first.path(), files);
-  write_packed_tree(second.path(), fixture_files());
+  write_packed_tree(first.path(), files, {}, {});
+  write_packed_tree(second.path(), fixture_files(), {}, {});
   for (const auto &file : files) {
     const std::string stored = read_bytes(first.path() / (file.name + ".gz"));
     ASSERT_FALSE(stored.empty()) << file.name;
@@ -57,13 +59,52 @@ TEST(PackedTree, TwoRunsGiveIdenticalBytesThatRoundTripThroughZlib) {
   }
 }
 
-TEST(PackedTree, RemovesWhatAnEarlierRunLeftBehind) {
+TEST(PackedTree, RemovesWhatAnEarlierRunLeftInItsOwnFoldersOnly) {
   ScratchDir out;
   out.write("app/books/withdrawn.js.gz", "old");
-  write_packed_tree(out.path(), {{"app/index.html", "<p>"}});
+  out.write("app/data/search/words.bin.gz", "another part's");
+  write_packed_tree(out.path(), {{"app/index.html", "<p>"}},
+                    {"app", "app/books"}, {});
   EXPECT_FALSE(
       std::filesystem::exists(out.path() / "app/books/withdrawn.js.gz"));
+  EXPECT_TRUE(
+      std::filesystem::exists(out.path() / "app/data/search/words.bin.gz"));
   EXPECT_EQ(gunzip(read_bytes(out.path() / "app/index.html.gz")), "<p>");
+}
+
+// With a cache, a file is compressed again only when its bytes or the level
+// changed, or when its .gz no longer holds them.
+TEST(PackedTree, ACachedRunRewritesOnlyWhatChanged) {
+  ScratchDir out, build;
+  namespace fs = std::filesystem;
+  const fs::path a = out.path() / "app/a.txt.gz",
+                 b = out.path() / "app/b.txt.gz";
+  const auto pack = [&](const std::string &b_text, int level) {
+    write_packed_tree(out.path(),
+                      {{"app/a.txt", "alpha"}, {"app/b.txt", b_text}}, {"app"},
+                      {level, build.path() / "levels"});
+  };
+  const auto age = [](const fs::path &file) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() -
+                                  std::chrono::hours(1));
+    return fs::last_write_time(file);
+  };
+  pack("beta", 1);
+  auto a_time = age(a), b_time = age(b);
+  pack("beta, changed", 1);
+  EXPECT_EQ(fs::last_write_time(a), a_time);
+  EXPECT_NE(fs::last_write_time(b), b_time);
+  EXPECT_EQ(gunzip(read_bytes(b)), "beta, changed");
+
+  a_time = age(a), b_time = age(b);
+  pack("beta, changed", 12);
+  EXPECT_NE(fs::last_write_time(a), a_time);
+  EXPECT_NE(fs::last_write_time(b), b_time);
+  EXPECT_EQ(read_bytes(a), gzip_compress("alpha", 12));
+
+  out.write("app/a.txt.gz", "damaged");
+  pack("beta, changed", 12);
+  EXPECT_EQ(gunzip(read_bytes(a)), "alpha");
 }
 
 TEST(EmbedTree, IndexIsSortedByNameWithOffsetsIntoTheBlob) {

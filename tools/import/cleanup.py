@@ -117,7 +117,7 @@ def is_residue(b):
 def _captions():
     """The caption table: (work key, picture file without extension) -> caption."""
     with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "captions.tsv"), encoding="utf-8") as f:
-        rows = csv.DictReader((l for l in f if not l.startswith("#")), delimiter="\t")
+        rows = csv.DictReader((l for l in f if not l.startswith("#")), delimiter="\t", quoting=csv.QUOTE_NONE)
         return {(r["key"], r["file"]): r["caption"] for r in rows}
 
 
@@ -137,10 +137,10 @@ def general(work, quirks):
             alt = re.sub(r"\s*\(\d+K\)\s*$", "", b.alt.strip())
             if FILE_ALT.match(b.alt) or re.search(r"(?i)\.(jpe?g|png|gif)$", alt):
                 alt = ""
+            alt = alt or CAPTIONS.get((work.key, os.path.splitext(os.path.basename(b.src))[0]), "")
             if _shouting(alt):
                 alt = title_case(alt)  # a caption set in capitals, as lists of illustrations print them
             alt = alt[:1].upper() + alt[1:]  # a one-word description ("feather") reads as a caption
-            alt = alt or CAPTIONS.get((work.key, os.path.splitext(os.path.basename(b.src))[0]), "")
             if not alt and quirks.get("uncaptioned_are_ornaments"):
                 continue  # a head- or tailpiece, which the reader does not need
             b.alt = alt or (quirks.get("default_alt") or "Illustration") + (", " + last_heading if last_heading else "")
@@ -170,6 +170,10 @@ def general(work, quirks):
 LEADERS = re.compile(r"[ \t]*[.\u2026](?:[ .\u2026]*[.\u2026]){2,}[ \t]*(?=\$?\s?\d)")
 
 
+# Leaders that run into a table's next cell or to the end of a line: the cell's end is enough.
+CELL_LEADERS = re.compile(r"[ \t]*[.\u2026](?:[ .\u2026]*[.\u2026]){2,}[ \t]*(?= \u00b7)|[ \t]*[.\u2026]{6,}$")
+
+
 def _leader_row(text):
     return bool(LEADERS.search(plain(text)))
 
@@ -194,7 +198,7 @@ def account_rows(work):
         out.append(b)
     for b in out:
         if isinstance(b, Para):
-            b.text = BR.join(LEADERS.sub(" \u2026 ", line) for line in b.text.split(BR))
+            b.text = BR.join(CELL_LEADERS.sub("", LEADERS.sub(" \u2026 ", line)) for line in b.text.split(BR))
     work.blocks = out
 
 
