@@ -6,6 +6,7 @@
 //
 //   bench/home/run [loads]        (CF_LAUNCHER defaults to build/calimere-fennick; 5 loads by default)
 import path from 'node:path';
+import { loadavg } from 'node:os';
 import { chromium } from 'playwright-core';
 import { startLauncher, BASE_URL, LAUNCHER } from '../../tests/e2e/harness.mjs';
 
@@ -44,7 +45,8 @@ async function oneLoad(browser) {
   return t;
 }
 
-async function measure(launcher) {
+// One round for a build: its launcher and a fresh browser, one load to warm them, then `loads` timed loads.
+async function round(launcher, loads) {
   const server = await startLauncher(launcher);
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
@@ -54,24 +56,32 @@ async function measure(launcher) {
   });
   try {
     await oneLoad(browser);
-    const loads = [];
-    for (let i = 0; i < LOADS; i++) loads.push(await oneLoad(browser));
-    return loads;
+    const out = [];
+    for (let i = 0; i < loads; i++) out.push(await oneLoad(browser));
+    return out;
   } finally {
     await browser.close();
     await server.stop();
   }
 }
 
+// With an older build, the two take turns a load at a time, so that a machine busy with other work weighs on both
+// alike; alone, this build's loads run in one round.
 const builds = [];
-if (process.env.CF_BENCH_BEFORE) builds.push(['before', await measure(path.resolve(process.env.CF_BENCH_BEFORE))]);
-builds.push(['this build', await measure(LAUNCHER)]);
+if (process.env.CF_BENCH_BEFORE) builds.push(['before', path.resolve(process.env.CF_BENCH_BEFORE), []]);
+builds.push(['this build', LAUNCHER, []]);
+if (builds.length === 1) builds[0][2].push(...await round(LAUNCHER, LOADS));
+else for (let i = 0; i < LOADS; i++) for (const build of builds) build[2].push(...await round(build[1], 1));
 
-const row = (label, pick, target = '') => console.log(label.padEnd(30) + builds.map(([, l]) => pick(l).padStart(17)).join('') + '   ' + target);
+const row = (label, pick, target = '') => console.log(label.padEnd(30) + builds.map(([, , l]) => pick(l).padStart(17)).join('') + '   ' + target);
 const ms = (key) => (loads) => median(loads.map((l) => l[key])).toFixed(0) + ' ms';
-console.log(`${LOADS} loads after one warm-up, medians, 1280 x 860`);
+console.log(`${LOADS} loads after a warm-up, medians, 1280 x 860; load average ${loadavg().map((x) => x.toFixed(1)).join(' ')}`);
 console.log(''.padEnd(30) + builds.map(([name]) => name.padStart(17)).join(''));
 row('document received', ms('response'));
 row('DOMContentLoaded done', ms('dcl'));
 row('home grid drawn', ms('grid'), 'target <= 400 ms');
 row('document, gzip / decoded', (l) => (l[0].bytes / 1048576).toFixed(2) + ' / ' + (l[0].decoded / 1048576).toFixed(2) + ' MB');
+if (builds.length === 2) {
+  const grid = builds.map(([, , l]) => median(l.map((x) => x.grid)));
+  console.log('home grid drawn, before / this build: ' + (grid[0] / grid[1]).toFixed(2) + '×');
+}
