@@ -60,6 +60,7 @@ test('the start screen is decided in the head from the address, the motion prefe
     const page = await lib.newPage({ intro: true, ...options });
     if (lib3d) await page.addInitScript((v) => localStorage.setItem('tolvar_lib3d', v), lib3d);
     await page.goto(url, { waitUntil: 'commit' });
+    await page.waitForFunction(() => !!document.body); // the head's scripts have run
     const atHead = await page.evaluate(() => document.documentElement.classList.contains('qx-intro'));
     assert.equal(atHead, shows, `${url} ${JSON.stringify(options)} ${lib3d || ''}`);
     assert.deepEqual(lib.errors(page), [], url);
