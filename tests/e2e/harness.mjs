@@ -128,7 +128,7 @@ function blockStorage() {
 
 // A returning user with the landscape switched off: no start screen, no welcome card and no animation under
 // tests that are about something else. Tests of those pass `intro: true` to start as a first visit.
-function quietStart() {
+export function quietStart() {
   for (const [key, value] of [['tolvar_lib3d', 'off'], ['qx_onboard_v1', '1']]) {
     if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
   }

@@ -1,7 +1,7 @@
 // The reader view: rendering, overlapping opens, positions on open, closing, and the error view.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useLibrary } from './harness.mjs';
+import { useLibrary, quietStart } from './harness.mjs';
 import { WORK, OTHER, AT, FOOTNOTES, fixtureEntries, plainEntries, serveBooks, openWork, settle } from './reader-fixture.mjs';
 
 const lib = useLibrary();
@@ -120,6 +120,7 @@ test('on a touch screen a swipe right closes the reader only past its threshold'
   const context = await lib.browser.newContext({ baseURL: lib.baseURL, viewport: { width: 400, height: 860 }, hasTouch: true });
   try {
     const page = await context.newPage();
+    await page.addInitScript(quietStart);
     await serveBooks(page, { [WORK]: { entries: fixtureEntries() } });
     await page.goto('/');
     await lib.waitForBoot(page);

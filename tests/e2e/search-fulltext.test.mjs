@@ -4,7 +4,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { useLibrary, REPO } from './harness.mjs';
+import { useLibrary, REPO, quietStart } from './harness.mjs';
 
 const lib = useLibrary();
 const REFERENCE = readFileSync(path.join(REPO, 'tests/e2e/search-reference.js'), 'utf8');
@@ -14,6 +14,7 @@ async function page() {
   if (shared) return shared.page;
   const context = await lib.browser.newContext({ baseURL: lib.baseURL, viewport: { width: 1280, height: 860 } });
   const p = await context.newPage();
+  await p.addInitScript(quietStart);
   await p.goto('/');
   await lib.waitForBoot(p);
   await p.addScriptTag({ content: REFERENCE });
