@@ -177,7 +177,7 @@ test('name coins wrap long names into lines of at most ten characters and shrink
       probe.style.backgroundImage = `url("${__qxNameCoin('Black Hawk')}")`;
       document.body.append(probe);
     }, px);
-    const shot = (await page.locator('#coin-probe').screenshot()).toString('base64');
+    const shot = Buffer.from(await page.screenshot({ clip: { x: 0, y: 0, width: px, height: px } })).toString('base64');
     return page.evaluate(async (png) => {
       document.getElementById('coin-probe').remove();
       const img = new Image();

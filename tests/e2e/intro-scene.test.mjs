@@ -60,7 +60,8 @@ test('the start screen is decided in the head from the address, the motion prefe
     const page = await lib.newPage({ intro: true, ...options });
     if (lib3d) await page.addInitScript((v) => localStorage.setItem('tolvar_lib3d', v), lib3d);
     await page.goto(url, { waitUntil: 'commit' });
-    await page.waitForFunction(() => !!document.body); // the head's scripts have run
+    // the parser has reached the script after the start decision, so the decision has run
+    await page.waitForFunction(() => !!document.getElementById('qx-theme-head-js'));
     const atHead = await page.evaluate(() => document.documentElement.classList.contains('qx-intro'));
     assert.equal(atHead, shows, `${url} ${JSON.stringify(options)} ${lib3d || ''}`);
     assert.deepEqual(lib.errors(page), [], url);
