@@ -9,26 +9,10 @@ import path from 'node:path';
 import { loadavg } from 'node:os';
 import { chromium } from 'playwright-core';
 import { startLauncher, BASE_URL, LAUNCHER } from '../../tests/e2e/harness.mjs';
+import { watchGrid } from '../grid-watch.mjs';
 
 const LOADS = Number(process.argv[2] || 5);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
-
-// Runs in the page before any of its scripts: notes when the grid first holds author chips, then waits a frame.
-function watchGrid() {
-  window.__benchGrid = null;
-  const check = () => {
-    if (window.__benchGrid !== null) return;
-    if (document.querySelector('#grid .qx-author-chip')) {
-      const seen = performance.now();
-      window.__benchGrid = -1;
-      requestAnimationFrame(() => setTimeout(() => { window.__benchGrid = Math.max(seen, performance.now()); }, 0));
-      return;
-    }
-    requestAnimationFrame(check);
-  };
-  new MutationObserver(check).observe(document, { childList: true, subtree: true });
-  requestAnimationFrame(check);
-}
 
 async function oneLoad(browser) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });

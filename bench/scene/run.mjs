@@ -10,6 +10,7 @@
 //   bench/scene/run [frames] [loads]     (CF_LAUNCHER defaults to build/calimere-fennick; 300 frames, 7 loads)
 import { chromium } from 'playwright-core';
 import { startLauncher, BASE_URL, LAUNCHER } from '../../tests/e2e/harness.mjs';
+import { watchGrid } from '../grid-watch.mjs';
 
 const FRAMES = Number(process.argv[2] || 300);
 const LOADS = Number(process.argv[3] || 7);
@@ -71,22 +72,6 @@ async function frameTimes(browser, width, height, dpr) {
   const { longTasks, rebuilds } = await page.evaluate(() => ({ longTasks: __longTasks.slice(), rebuilds: __rebuilds.slice() }));
   await context.close();
   return { ...t, longTasks, rebuilds };
-}
-
-function watchGrid() {
-  window.__benchGrid = null;
-  const check = () => {
-    if (window.__benchGrid !== null) return;
-    if (document.querySelector('#grid .qx-author-chip')) {
-      const seen = performance.now();
-      window.__benchGrid = -1;
-      requestAnimationFrame(() => setTimeout(() => { window.__benchGrid = Math.max(seen, performance.now()); }, 0));
-      return;
-    }
-    requestAnimationFrame(check);
-  };
-  new MutationObserver(check).observe(document, { childList: true, subtree: true });
-  requestAnimationFrame(check);
 }
 
 async function gridTime(browser, startScreen) {
