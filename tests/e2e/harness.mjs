@@ -134,6 +134,14 @@ export function quietStart() {
   }
 }
 
+// Waits until every finite animation and transition on the page has ended: a view that is still fading in has
+// its colours only part-way, and contrast measured then is not the contrast the user reads.
+async function settled(page) {
+  await page.evaluate(() => Promise.all(document.getAnimations()
+    .filter((a) => a.playState === 'running' && a.effect && a.effect.getComputedTiming().endTime !== Infinity)
+    .map((a) => a.finished.catch(() => {}))));
+}
+
 const AXE_SOURCE = () => readFileSync(path.join(REPO, 'node_modules/axe-core/axe.min.js'), 'utf8');
 
 // Registers before/after hooks on the current test file and returns the helpers.
@@ -264,6 +272,7 @@ export function useLibrary() {
 
     // axe-core over the page; each violation as {id, impact, targets}.
     async axe(page, { include, rules } = {}) {
+      await settled(page);
       const loaded = await page.evaluate(() => typeof window.axe === 'object');
       if (!loaded) await page.addScriptTag({ content: AXE_SOURCE() });
       const result = await page.evaluate(async ({ include, rules }) => {

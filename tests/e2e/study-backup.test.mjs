@@ -43,8 +43,17 @@ function storageOf(page) {
   });
 }
 
+// Error toasts leave after a few seconds, sooner than a busy machine may finish booting: each page keeps a list.
+function recordErrorToasts() {
+  window.__errorToasts = [];
+  new MutationObserver((changes) => {
+    for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('err')) window.__errorToasts.push(n.textContent);
+  }).observe(document, { childList: true, subtree: true });
+}
+
 async function pageWith(values) {
   const page = await lib.open('/');
+  await page.addInitScript(recordErrorToasts);
   await page.evaluate((v) => { for (const [k, s] of Object.entries(v)) localStorage.setItem(k, s); }, values);
   await page.reload();
   await lib.waitForBoot(page);
@@ -165,7 +174,7 @@ test('keys outside the allow-list are ignored, a refused confirmation changes no
 
 test('a restore writes over stored values that could not be read', async () => {
   const page = await pageWith({ dovrel_bookmarks: '{"walden": [', 'qx-favs': 'not json' });
-  await page.waitForFunction(() => document.querySelector('.toast.err'));
+  await page.waitForFunction(() => window.__errorToasts.length > 0);
   const reloaded = page.waitForEvent('load');
   await restore(page, fileWith('mend.json', backupOf({ dovrel_bookmarks: RICH.dovrel_bookmarks, 'qx-favs': '["walden"]' })));
   await reloaded;
