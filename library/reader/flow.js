@@ -22,7 +22,7 @@
     var key = __qxU.curKey();
     var text = key && window.TEXTS ? TEXTS[key] : null;
     var entries = text && text.entries;
-    if (!col || !entries || !entries.length || !col.querySelector(":scope > [data-entry-idx]")) return null;
+    if (!col || !entries || !entries.length || !__qxHasBlocks(col)) return null;
     var token = col.firstElementChild;
     if (state && state.col === col && state.key === key && state.token === token && state.entries === entries) return state;
     var judgement = R.judgeVerse(entries, {
