@@ -38,10 +38,34 @@ quirk("stories-the-iroquois-tell",
 quirk("ojibwe-indian-fairy-book",
       start=r"^PREFACE\.$", drop=[r"^THE END\.?$"], refs={"re": r"^([IVXL]+)\.\s", "kind": "h"})
 
-quirk("lenape-and-their-legends",
+def _lenape(work):
+    """The Walum Olum's title page (title, "or", "Red Score,", "of the", "Lenâpé.") is one heading; the
+    song's five parts, their synopses and their notes are numbered I to V, and the book calls them
+    its parts."""
+    out = []
+    for b in work.blocks:
+        t = plain(b.text).strip() if not isinstance(b, Image) else ""
+        if out and isinstance(out[-1], Heading) and plain(out[-1].text).startswith("The Walum Olum") \
+                and isinstance(b, Para) and t in ("or", "RED SCORE,", "of the", "LENÂPÉ."):
+            out[-1].text += (", " if t == "or" else " ") + (title_case(t) if t.isupper() else t).rstrip(".")
+            continue
+        if isinstance(b, Heading) and re.fullmatch(r"[IV]+", t):
+            b.text = "Part " + t
+        out.append(b)
+    work.blocks = out
+
+
+quirk("lenape-and-their-legends", after=_lenape, keep_notes_heading=True,
       start=r"^PREFACE\.$", end=r"^INDEX OF AUTHORS\.?$",
       # Cross-references name notes by their printed number, which the renumbering keeps.
-      html_subs=[(r"Footnote \[(\d+)\]", r"note \1")],
+      html_subs=[(r"Footnote \[(\d+)\]", r"note \1"),
+                 # Braces drawn with characters: one groups the three Lenape tribes of a list; one gives a
+                 # root's three forms, its letters stacked; one joins two ways of saying the future.
+                 (r"(Minsi|Unami|Unalachtigo),(?:&nbsp;|&emsp;|\s)*\}", r"\1,"),
+                 (r'<span class="m-left_10">\{L\}</span><br />\s*(<i>General Algonkin root</i>) 8\{N\} I\.', r"\1 8LI, 8NI or 8RI."),
+                 (r'<span class="m-left_10">\{R\}</span><br />', ""),
+                 (r"(<i>N'dellsintschi</i>,)&emsp; &nbsp;\}</span><br />\s*<span class=\"m-left_4\">or(?:&emsp;|&nbsp;|\s)*\}&emsp; I shall be thus\.</span><br />\s*"
+                  r'<span class="m-left_5">(<i>Nantsch n\'dellsin</i>), \}</span>', r"\1 or \2, I shall be thus.</span>")],
       drop=[r"^CONTENTS\.$", r"^THE LENAPE AND THEIR LEGENDS\.$"])
 
 quirk("old-indian-legends",
