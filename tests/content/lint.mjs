@@ -21,8 +21,9 @@ const CHECKS = {
   // Markup of the source or of a converter printed as text: "{footnote […]}", "{1}", "\<\<br\>".
   braces: (t) => count(t, /[{}]/g),
   footnoteMarkup: (t) => count(t, /\{\s*footnote/gi),
-  // A cross-reference whose page number was dropped: "(p. )", "(pp. , )", "See page .".
-  pageHusks: (t) => count(t, /\(\s*pp?\.\s*[,;\s\u2013-]*\)|\bsee (?:also )?(?:pp?\.|pages?)\s*(?=[.,;:)]|$)/gim),
+  // A cross-reference whose page number was dropped: "(p. )", "(pp. , )", "See page .". A capital
+  // "(P.)" is no page: Leland marks a Passamaquoddy word so.
+  pageHusks: (t) => count(t, /\(\s*pp?\.\s*[,;\s\u2013-]*\)/gm) + count(t, /\bsee (?:also )?(?:pp?\.|pages?)\s*(?=[.,;:)]|$)/gim),
   // Quotes turned the wrong way: an opening quote for an elision or a year (‘tis, ‘55), a closing
   // quote opening a quotation, an opening quote closing a word.
   wrongQuotes: (t) => count(t, /\u2018(?:\d\d(?!\d)|(?:tis|twas|twere|twill|twould|pears|em|bout|gainst|neath|cause)\b)|(?:^|[\s(\u2014])\u201d(?=[A-Za-z])|[a-z]\u2018(?=[\s.,;:!?]|$)/gim),

@@ -13,6 +13,7 @@ const CASES = [
   ["footnoteMarkup", [N("A snag {footnote [A tree in the river.]} ahead.")], [N("A snag¹ ahead.")]],
   ["pageHusks", [N("The town (p. ) lay east (pp. , ). See page .")], [N("The town lay east.")]],
   ["pageHusks", [N("See also p. . The town lay east.")], [N("The town (p. 12) lay east.")]],
+  ["pageHusks", [N("Glooskap came (P.), for explanation see page .")], [N("Glooskap came (P.), for explanation see “Dialects.”")]],
   ["wrongQuotes", [N("In ‘55 it was cold; ‘tis true.")], [N("In ’55 it was cold; ’tis true.")]],
   ["wrongQuotes", [N("He said, ”Come here.”")], [N("He said, “Come here.”")]],
   ["wrongQuotes", [N("The boys‘ camp was near.")], [N("The boys’ camp was near.")]],

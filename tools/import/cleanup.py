@@ -19,8 +19,11 @@ BRACKET_TAG = re.compile(r"\[\s*(Illustration|Ill\.|Pg\.?|Page|p\.|Footnote|Side
 # "(figure 2, page )".
 _PAGE_WORD = r"(?:pp?\.|pages?)(?:\s|,|;|and\b|to\b|\u2013|-)*"
 PAGE_HUSKS = [
+    # "see page , “Tribal Synonymy.”", "see page and under Astu′gatâ′ga": the pointer to the section stays.
+    (re.compile(r"\b([Ss]ee|[Cc]f\.) (?:pp?\.|pages?)\s*(?:,\s*|and\s+)(?=[\u201c\"]|under\b|number\b)"), r"\1 "),
+    (re.compile(r"[,;]\s*for explanation see (?:pp?\.|pages?)\s*(?=\.)"), ""),
     (re.compile(r"\s*\((?:see |cf\. )?(?:also )?" + _PAGE_WORD + r"\)"), ""),
-    (re.compile(r"(?<=[.!?\u201d]) (?:See|Cf\.) (?:also )?" + _PAGE_WORD + r"\.(?= |$)"), ""),
+    (re.compile(r"(?<=[.!?\u201d)]) (?:See|Cf\.) (?:also )?" + _PAGE_WORD + r"\.(?= |$)"), ""),
     (re.compile(r"^(?:See|Cf\.) (?:also )?" + _PAGE_WORD + r"\.\s*"), ""),
     (re.compile(r"[,;]\s*(?:see )?(?:also )?" + _PAGE_WORD + r"(?=[.;)])"), ""),
     (re.compile(r"\b(See|Cf\.) (?:also )?" + _PAGE_WORD + r"(?<=,)\s*also\b"), r"\1 also"),
