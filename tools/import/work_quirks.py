@@ -116,7 +116,10 @@ quirk("journal-of-john-woolman",
 
 quirk("letters-from-an-american-farmer",
       start=r"^INTRODUCTION$", end=r"^The End$",
-      cut=[(r"^CONTENTS$", r"^LETTER$")],
+      # The contents run to the title page of the first edition; the introduction's signature and
+      # place are no headings.
+      cut=[(r"^CONTENTS$", r"^LETTERS FROM AN AMERICAN FARMER;$")],
+      demote=[r"(?i)warren barton blake\.", r"(?i)bradford hills, west chester,? pennsylvania\."],
       refs={"re": r"^LETTER ([IVX]+)\b", "kind": "h"})
 
 quirk("the-scarlet-letter",
