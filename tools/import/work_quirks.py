@@ -26,7 +26,24 @@ quirk("myths-of-the-cherokee",
       start=r"^I\W+INTRODUCTION$", end=BACK_MATTER,
       drop=[r"^\[?Back\]?$"])
 
-quirk("algonquin-legends-of-new-england",
+def _algonquin(work):
+    """A part's long title is set on two or three lines, each taken for a heading of its own:
+    "The Merry Tales of Lox, the Mischief Maker, / Commonly Known as the Indian Devil"."""
+    out = []
+    for b in work.blocks:
+        t = plain(b.text).strip() if isinstance(b, Heading) else ""
+        if out and isinstance(out[-1], Heading) and re.match(r"(Commonly|With|Also) ", t):
+            word = t.split(" ")[0]
+            sep = "; " if word == "Also" else ", "
+            out[-1].text += sep + (word.lower() if word != "Commonly" else word) + b.text[b.text.index(word) + len(word):]
+            continue
+        out.append(b)
+    work.blocks = out
+
+
+quirk("algonquin-legends-of-new-england", after=_algonquin,
+      # The poem's author, set under it in capitals, is no heading.
+      demote=[r"ARTHUR WENTWORTH EATON\."],
       # The contents and the list of illustrations run from CONTENTS to the second INTRODUCTION
       # (the first is the contents' own entry); the half-title after the introduction goes too.
       start=r"^PREFACE\.?$", cut=[(r"^CONTENTS$", r"^INTRODUCTION$"), (r"^INTRODUCTION$", r"^INTRODUCTION$")],
