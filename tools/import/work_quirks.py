@@ -50,7 +50,10 @@ quirk("algonquin-legends-of-new-england", after=_algonquin,
       drop=[r"^\[?Frontispiece", r"^THE ALGONQUIN LEGENDS OF NEW ENGLAND\.$"])
 
 quirk("stories-the-iroquois-tell",
-      start=r"^ACKNOWLEDGMENT$", drop_images=[r"img002[a-c]", r"tailpiece", r"img003"])
+      start=r"^ACKNOWLEDGMENT$", drop_images=[r"img002[a-c]", r"tailpiece", r"img003"],
+      # The chiefs' signatures under the foreword, each under its title: two are short enough to
+      # pass for ornaments, and the titles are no headings.
+      keep_images=[r"img009[a-f]"], demote=[r"Chief of [\w ]+,"])
 
 quirk("ojibwe-indian-fairy-book",
       start=r"^PREFACE\.$", drop=[r"^THE END\.?$"], refs={"re": r"^([IVXL]+)\.\s", "kind": "h"})
