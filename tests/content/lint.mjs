@@ -49,7 +49,10 @@ const CAPTION_CHECKS = {
 const ROW = 70;
 const MONTH_DAY_END = /\b(?:January|February|March|April|May|June|July|August|September|October|November|December) \d{1,2}(?:st|nd|rd|th)?\.?$/;
 const VERSE_RUN = 4;
-const FIRST_DIVISION = /^(?:(?:Chapter|Letter|Book|Part|Section|Canto|Article|Amendment|Number|No\.)\s+)?(?:[IVXLC]+|\d+)\b/i;
+const FIRST_DIVISION = new RegExp("^(?:(?:(?:Chapter|Letter|Book|Part|Section|Canto|Article|Amendment|Number|No\\.)\\s+)?(?:[IVXLC]+|\\d+)\\b" +
+  "|First (?:Section|Part|Book|Chapter)\\b|\\[?Note [A-Z]\\b|(?:Preface|Advertisement|Introduction)\\b)", "i");
+// A part's own title: "V—The Myths", "Part Two", "Book III".
+const PART_TITLE = /^(?:[IVXLC]+[—.:]|(?:Part|Book|Volume)\s)/;
 const SUPERSCRIPTS = "⁰¹²³⁴⁵⁶⁷⁸⁹";
 const SUP_RUN = new RegExp(`[${SUPERSCRIPTS}]+`, "g");
 
@@ -114,9 +117,11 @@ export function lintBook({ key, entries, footnotes }) {
       // A heading's year printed as a paragraph of its own, taken for a page number.
       if (MONTH_DAY_END.test(bare)) defects.yearlessDates++;
       if (/^(?:[IVXLC]+|\d+)\.?$/.test(bare)) defects.bareNumberHeaders++;
-      // A part's title may stand right above its first numbered chapter; any other header with
-      // no text under it is an empty section.
-      if (previous && previous.sp === "HDR" && !FIRST_DIVISION.test(bare)) defects.emptySections++;
+      // A part's title may stand right above its first division (a numbered chapter, the first
+      // section, its preface or first note); any other header with no text under it is an empty section.
+      if (previous && previous.sp === "HDR" && !FIRST_DIVISION.test(bare) && !PART_TITLE.test(plainText(previous.t).trim())) {
+        defects.emptySections++;
+      }
       afterHeader = true;
     } else if (bare) {
       if (afterHeader && /^[a-z]/.test(bare)) defects.lostInitials++;

@@ -393,7 +393,8 @@ def headings(work, quirks):
                 i += 1  # a subtitle that only repeats the title
             elif (isinstance(nxt, Heading) and nxt.level > b.level and not isinstance(after, Heading)
                     and not CHAPTER_LABEL.fullmatch(plain(nxt.text).strip()) and not quirks.get("no_merge")
-                    and not nxt.st and not _is_reference(nxt, quirks)):
+                    and not nxt.st and not _is_reference(nxt, quirks)
+                    and not re.match(r"\d+\.\s", plain(nxt.text).strip())):  # a group's first numbered story
                 # A title and its subtitle make one header: one per chapter.
                 sub = nxt.text
                 if _shouting(sub) and not quirks.get("keep_caps"):

@@ -513,8 +513,25 @@ quirk("symbolism-of-freemasonry",
       start=r"^Preface\.?$", end=r"^Synoptical Index\.?$",
       refs={"re": r"^([IVXL]+)\. ", "kind": "h"})
 
-quirk("mysteries-of-free-masonry",
-      start=r"^MORGAN.S EXPOSE", drop=[r"^\[THE END\.\]$"])
+def _mysteries(work):
+    """A degree's title stands right above the first ceremony of it, both set as headings of one
+    size: one heading, as the first degree's is."""
+    out = []
+    for b in work.blocks:
+        if (isinstance(b, Heading) and out and isinstance(out[-1], Heading)
+                and plain(out[-1].text).endswith("Degree") and plain(b.text).startswith("Ceremonies")):
+            out[-1].text += ": " + b.text
+            continue
+        out.append(b)
+    work.blocks = out
+
+
+quirk("mysteries-of-free-masonry", after=_mysteries,
+      start=r"^MORGAN.S EXPOSE", drop=[r"^\[THE END\.\]$"],
+      # The diploma and the third heaven's triangle are small enough to pass for ornaments.
+      keep_images=[r"diploma\.", r"triangle2\."],
+      # The first lecture's title is set below its first section's, where every later lecture has it above.
+      html_subs=[(r'(<h4>FIRST SECTION\.</h4>)\s*(<h4 class="sc">Lecture on the First Degree of Masonry\.</h4>)', r"\2\n\1")])
 
 def _builders(work):
     """A chapter's title stands above its mottoes, and again, with the
