@@ -284,7 +284,7 @@ class Reader:
         if self.verse_lines or n.tag != "div":
             return False
         cls = n.classes()
-        if "stanza" in cls:
+        if "stanza" in cls or "lg" in cls:  # "lg", a line group, in texts marked up as TEI
             return True
         return bool(cls & VERSE_CLASSES) and not any("stanza" in x.classes() for x in n.iter() if x is not n)
 
