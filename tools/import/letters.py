@@ -11,6 +11,7 @@ MONTH = r"(?:January|February|March|April|May|June|July|August|September|October
 DATE_LINE = re.compile(MONTH + r" \d{1,2}(?:st|nd|rd|th)?, ?\d{4}\b.{0,20}$")
 PLACE_LINE = re.compile(r"^[A-Z][\w .\-\u2019]{1,40},$")
 OPENING_LINES = 4  # address, place, date, salutation
+POSTSCRIPT = re.compile(r"(?:P\. ?S\.|N\. ?B\.)")
 SIGNATURE = 40    # a signature is a name or initials
 CLOSING_LINE = 160  # "I have the honor to be, with … esteem, Sir, your most obedient … servant,"
 
@@ -74,9 +75,13 @@ def join_parts(work):
         while tail < len(rest) and isinstance(rest[-1 - tail], Para):
             tail += 1
         body, trailing = rest[:len(rest) - tail], rest[len(rest) - tail:]
-        start = _closing_start(trailing)
+        # A postscript may follow the signature: the closing ends above it.
+        end = len(trailing)
+        while end > 0 and POSTSCRIPT.match(plain(trailing[end - 1].text).strip()):
+            end -= 1
+        start = _closing_start(trailing[:end])
         if start is not None:
-            trailing = trailing[:start] + [_join(trailing[start:])]
+            trailing = trailing[:start] + [_join(trailing[start:end])] + trailing[end:]
         for b in opening + body + trailing:
             if isinstance(b, Para):
                 b.text = _dateline_year(b.text)
