@@ -33,6 +33,8 @@ const CHECKS = {
   emSpaceColumns: (t) => count(t, / \u2003/g),
   // Printer's and converter's leftovers: broken bars, a copyright sign for an O, bracketed notes.
   straySymbols: (t) => count(t, /\u00a6|\u00a9[a-z]|\[(?:Greek|Re):|\[[^\]]*\bD\.W\.\]/g),
+  // Minutes and seconds of an angle set as quotes: 38° 44’ 00”, which the edition sets 38° 44′ 00″.
+  quotedAngles: (t) => count(t, /\d°\s?\d{1,2}(?:\.\d+)?\u2019|\b\d{1,2}\u2019\s?\d{1,2}(?:\.\d+)?\u201d/g),
   // Dot leaders of a printed column ("amounts to……………9,600,000"), which the edition sets as a spaced ellipsis.
   dotLeaders: (t) => count(t, /[.\u2026]*\u2026[.\u2026]*\u2026|\.{4,}/g),
 };

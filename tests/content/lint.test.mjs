@@ -25,6 +25,7 @@ const CASES = [
   ["fileNameCaptions", [N(IMG("021.jpg (108K)"))], [N(IMG("La Salle Canoeing"))]],
   ["fileNameCaptions", [N(IMG("powell-canyons-48"))], [N(IMG("Pavant Butte"))]],
   ["captionNoteMarks", [N(IMG("Tenement of 1863.[4]"))], [N(IMG("Tenement of 1863.")), N("Tenement of 1863.¹")]],
+  ["quotedAngles", [N("Latitude 38° 44’ 00” North; index error 8’ 45”.")], [N("Latitude 38° 44′ 00″ North; index error 8′ 45″.")]],
   ["dotLeaders", [N("a port of France, amounts to……………9,600,000 livres.")], [N("a port of France, amounts to … 9,600,000 livres.")]],
   ["dotLeaders", [N("The Seville piece of eight.......387 grains")], [N("The Seville piece of eight … 387 grains")]],
   ["listRowJoins", [N("They maintained a large family"), N("comfortably,")],
