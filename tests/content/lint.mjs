@@ -53,8 +53,8 @@ const MONTH_DAY_END = /\b(?:January|February|March|April|May|June|July|August|Se
 const VERSE_RUN = 4;
 const FIRST_DIVISION = new RegExp("^(?:(?:(?:Chapter|Letter|Book|Part|Section|Canto|Article|Amendment|Number|No\\.)\\s+)?(?:[IVXLC]+|\\d+)\\b" +
   "|First (?:Section|Part|Book|Chapter)\\b|\\[?Note [A-Z]\\b|(?:Preface|Advertisement|Introduction)\\b)", "i");
-// A part's own title: "V—The Myths", "Part Two", "Book III".
-const PART_TITLE = /^(?:[IVXLC]+[—.:]|(?:Part|Book|Volume)\s)/;
+// A part's own title: "V—The Myths", "Part Two", "Book III", "Appendix: Anecdotes".
+const PART_TITLE = /^(?:[IVXLC]+[—.:]|(?:Part|Book|Volume)\s|Appendix\b)/;
 const SUPERSCRIPTS = "⁰¹²³⁴⁵⁶⁷⁸⁹";
 const SUP_RUN = new RegExp(`[${SUPERSCRIPTS}]+`, "g");
 

@@ -322,8 +322,24 @@ quirk("jefferson-memoir-and-letters-2", capitalise_headings=True, letters=True,
                  (r'<a name="linkimage-0004"[^>]*>\s*<!-- IMG --></a>\s*<img src="images/greek2\.jpg"[^>]*>',
                   "\u03c4\u1f78 \u03ba\u03b1\u03bb\u1f78\u03bd")])
 
-quirk("speeches-and-letters-of-lincoln",
-      start=r"^INTRODUCTION$", cut=[(r"^PUBLISHERS. NOTE$", r"^LINCOLN.S SPEECHES AND LETTERS$")],
+def _lincoln(work):
+    """The half-title above the first speech repeats the book's title; the appendix holds the
+    anecdotes alone, and its title and theirs make one heading."""
+    out = []
+    for b in work.blocks:
+        t = plain(b.text).strip() if isinstance(b, Heading) else ""
+        if re.fullmatch(r"LINCOLN.S SPEECHES AND LETTERS", t):
+            continue
+        if t == "ANECDOTES" and out and isinstance(out[-1], Heading) and plain(out[-1].text).strip() == "Appendix":
+            out[-1].text = "Appendix: Anecdotes"
+            continue
+        out.append(b)
+    work.blocks = out
+
+
+quirk("speeches-and-letters-of-lincoln", hook=_lincoln,
+      # The contents (with its own "Appendix" heading) and the publishers' note.
+      start=r"^INTRODUCTION$", cut=[(r"^CONTENTS$", r"^LINCOLN.S SPEECHES AND LETTERS$")],
       drop_images=[r"illus26", r"illus259", r"illus00[12]"])
 
 quirk("personal-memoirs-of-grant",
