@@ -228,8 +228,8 @@ class Reader:
             self.walk(n)
             self.buf.append(BR)
             return
-        if self.verse_block and t in BLOCK:
-            self.walk(n)  # a line of the stanza
+        if self.verse_block and (t in BLOCK or t == "span" and any(re.fullmatch(r"i\d+", c) for c in n.classes())):
+            self.walk(n)  # a line of the stanza (a span with an indent class is one too)
             self.buf.append(BR)
             return
         if self.is_stanza(n):
