@@ -11,8 +11,9 @@ MONTH = r"(?:January|February|March|April|May|June|July|August|September|October
 DATE_LINE = re.compile(MONTH + r" \d{1,2}(?:st|nd|rd|th)?, ?\d{4}\b.{0,20}$")
 PLACE_LINE = re.compile(r"^[A-Z][\w .\-\u2019]{1,40},$")
 OPENING_LINES = 4  # address, place, date, salutation
-SIGNATURE = 40
-CLOSING_WORDS = re.compile(r"(?i)servant|obedient|humble|affectionate|\byours\b|respect|esteem|\bfriend|honou?r to be|\bI am\b|adieu")    # a signature is a name or initials
+SIGNATURE = 40    # a signature is a name or initials
+# What the lines above a signature say when they close a letter, and not a list or an account.
+CLOSING_WORDS = re.compile(r"(?i)servant|obedient|humble|affectionate|\byours\b|respect|esteem|\bfriend|honou?r to be|\bI am\b|adieu")
 CLOSING_LINE = 160  # "I have the honor to be, with … esteem, Sir, your most obedient … servant,"
 
 
