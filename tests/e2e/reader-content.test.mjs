@@ -38,6 +38,10 @@ test('edited places: a table, a song, a letter’s closing and the captions read
   assert.equal((song.match(/<br>/g) || []).length, 4, 'the stanza is one block, its five lines kept');
   await lib.screenshots(page, 'content-song', { themes: ['light'] });
 
+  const walum = await showEntry(page, 'lenape-and-their-legends', 'Sayewi talli');
+  assert.equal((walum.match(/<br>/g) || []).length, 7, 'the first stanza of the Walum Olum, a verse to a line');
+  await lib.screenshots(page, 'content-walum', { themes: ['light'] });
+
   const closing = await showEntry(page, 'jefferson-memoir-and-letters-1', 'with every sentiment of esteem and respect,');
   assert.match(closing, /respect,<br>your most obedient<br>and most humble servant,<br>Th: Jefferson\./);
 

@@ -140,6 +140,7 @@ quirk("letters-from-an-american-farmer",
       # place are no headings.
       cut=[(r"^CONTENTS$", r"^LETTERS FROM AN AMERICAN FARMER;$")],
       demote=[r"(?i)warren barton blake\.", r"(?i)bradford hills, west chester,? pennsylvania\."],
+      text_subs=[(r"^WARREN BARTON BLAKE\.$", "Warren Barton Blake.")],  # too short to be title-cased as a capital paragraph
       refs={"re": r"^LETTER ([IVX]+)\b", "kind": "h"})
 
 quirk("the-scarlet-letter",
