@@ -45,7 +45,7 @@
     var entries = text.entries || [];
     if (startsOf.has(entries)) return startsOf.get(entries);
     var R = window.__qxFlowRules;
-    var cont = R && typeof R.continuations === "function" ? R.continuations(entries, text.noSpeakerLabels) : [];
+    var cont = R && typeof R.continuations === "function" ? R.continuations(entries, text.noSpeakerLabels, text.keepParagraphs) : [];
     var starts = [0];
     var last = 0;
     for (var i = 1; i < entries.length; i++) {
