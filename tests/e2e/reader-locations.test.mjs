@@ -81,7 +81,7 @@ test('the address follows reading, and a route without a reading route closes th
 // that the reader joins from pieces.
 test('chunks of a long work keep the look of one column and never part a joined paragraph', async () => {
   const page = await lib.newPage();
-  await page.goto('/#/read/jefferson-memoir-and-letters-1');
+  await page.goto('/#/read/life-on-the-mississippi');
   await lib.waitForBoot(page);
   await page.waitForSelector('#reader-content.qx-long .qx-cont');
   const found = await page.evaluate(() => {
