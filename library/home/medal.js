@@ -9,25 +9,29 @@
 
   function f1(n) { return (Math.round(n * 10) / 10).toFixed(1).replace(/\.0$/, ""); }
   function xmlEsc(s) { return String(s).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;"); }
-  function svgURI(body) {
-    return "data:image/svg+xml;charset=utf-8," + encodeURIComponent(
-      '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="300" viewBox="0 0 300 300">' + body + "</svg>");
+  // A 300 x 300 SVG picture from parts already URI-encoded, so that the face shared by every coin is encoded once.
+  var SVG_OPEN = encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="300" height="300" viewBox="0 0 300 300">');
+  function svgURI(encodedBody) {
+    return "data:image/svg+xml;charset=utf-8," + SVG_OPEN + encodedBody + encodeURIComponent("</svg>");
   }
 
-  // The face every coin is struck on: the dark field, the gold disc with its rim and the ring of dots.
+  // The face every coin is struck on: the dark field, the gold disc with its rim and the ring of dots (encoded).
+  var encodedFace = "";
   function face() {
+    if (encodedFace) return encodedFace;
     var dots = "";
     for (var k = 0; k < 80; k++) {
       var a = k * Math.PI / 40;
       dots += '<circle cx="' + f1(150 + 133 * Math.cos(a)) + '" cy="' + f1(150 + 133 * Math.sin(a)) + '" r="2.8"/>';
     }
-    return '<defs><radialGradient id="g" cx="40%" cy="35%" r="75%">' +
+    encodedFace = encodeURIComponent('<defs><radialGradient id="g" cx="40%" cy="35%" r="75%">' +
       '<stop offset="0" stop-color="#e3c27a"/><stop offset="0.55" stop-color="#b48a45"/><stop offset="1" stop-color="#6f4f22"/>' +
       "</radialGradient></defs>" +
       '<rect width="300" height="300" fill="#2a2016"/>' +
       '<circle cx="150" cy="150" r="148" fill="url(#g)"/>' +
       '<circle cx="150" cy="150" r="146" fill="none" stroke="#5a3e18" stroke-width="3"/>' +
-      '<g fill="#3a2810" opacity="0.75">' + dots + "</g>";
+      '<g fill="#3a2810" opacity="0.75">' + dots + "</g>");
+    return encodedFace;
   }
 
   function coinLines(name) {
@@ -76,9 +80,9 @@
     var initials = xmlEsc(coinLetters(name));
     var fi = [150, 150, 124, 96][Math.min(initials.length, 3)];
     var small = '<g class="ci" font-weight="bold">' + struck(initials, 150 + 0.35 * fi, fi, 0) + "</g>";
-    coins[name] = svgURI(face() +
+    coins[name] = svgURI(face() + encodeURIComponent(
       '<style>.ci{display:none}@media (max-width:160px){.cn{display:none}.ci{display:inline}}</style>' +
-      '<g class="cn">' + text + "</g>" + small);
+      '<g class="cn">' + text + "</g>" + small));
     return coins[name];
   }
 

@@ -51,14 +51,14 @@
     return groups;
   }
 
-  // A portrait is a picture of its own; a name coin is the shared struck face with the initials as page text, struck
-  // smaller the more letters there are.
+  // A portrait is a picture of its own; a name coin is the shared struck face with the initials as page text (drawn
+  // from data-initials, so that they are not read as part of the chip's visible name), smaller the more letters.
   function medalHTML(author) {
     var portrait = typeof __qxPortraitOf === "function" ? __qxPortraitOf(author) : "";
     if (portrait) return '<span class="pc-medal" style="background-image:url(&quot;' + esc(portrait) + '&quot;)"></span>';
     var letters = typeof __qxCoinLetters === "function" ? __qxCoinLetters(author) : "";
     var size = letters.length >= 3 ? " pc-coin-3" : letters.length === 2 ? " pc-coin-2" : "";
-    return '<span class="pc-medal pc-coin' + size + '" aria-hidden="true">' + esc(letters) + "</span>";
+    return '<span class="pc-medal pc-coin' + size + '" data-initials="' + esc(letters) + '" aria-hidden="true"></span>';
   }
 
   function chipHTML(g, i) {
