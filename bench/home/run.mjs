@@ -19,10 +19,17 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.
 async function oneLoad(browser, returning) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
   const page = await context.newPage();
+  // The watcher reports through a binding: polling the page would load the driver's scripts into it mid-load.
+  let drawn, timer;
+  const grid = new Promise((resolve, reject) => {
+    drawn = resolve;
+    timer = setTimeout(() => reject(new Error('the home grid was not drawn within 60 s')), 60000);
+  });
+  await page.exposeFunction('__benchGridDone', () => drawn());
   await page.addInitScript(watchGrid);
   if (returning) await page.addInitScript(quietStart);
   await page.goto(BASE_URL + '/', { waitUntil: 'commit' });
-  await page.waitForFunction(() => window.__benchGrid > 0, null, { timeout: 60000 });
+  await grid.finally(() => clearTimeout(timer));
   const t = await page.evaluate(() => {
     const nav = performance.getEntriesByType('navigation')[0];
     return { grid: window.__benchGrid, response: nav.responseEnd, dcl: nav.domContentLoadedEventEnd,
