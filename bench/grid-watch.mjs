@@ -1,18 +1,31 @@
 // Shared by the benchmarks that time the library coming on screen.
 
-// Runs in the page before any of its scripts: notes when the grid first holds author chips, then waits a frame.
+// Runs in the page before any of its scripts: notes when the grid first holds author chips, then waits a frame, and
+// reports the time in __benchGrid and to the page binding __benchGridDone when there is one (a benchmark that waits
+// on the binding does not poll the page, which would load the driver's own scripts into it while it loads). It
+// watches the document only until #grid exists and then the grid's own children, and asks for no frames of its own,
+// so that it adds next to nothing to the load it times.
 export function watchGrid() {
   window.__benchGrid = null;
-  const check = () => {
-    if (window.__benchGrid !== null) return;
-    if (document.querySelector('#grid .qx-author-chip')) {
-      const seen = performance.now();
-      window.__benchGrid = -1;
-      requestAnimationFrame(() => setTimeout(() => { window.__benchGrid = Math.max(seen, performance.now()); }, 0));
-      return;
-    }
-    requestAnimationFrame(check);
+  let observer = null;
+  const found = () => {
+    const seen = performance.now();
+    window.__benchGrid = -1;
+    observer.disconnect();
+    requestAnimationFrame(() => setTimeout(() => {
+      window.__benchGrid = Math.max(seen, performance.now());
+      if (typeof window.__benchGridDone === 'function') window.__benchGridDone(window.__benchGrid);
+    }, 0));
   };
-  new MutationObserver(check).observe(document, { childList: true, subtree: true });
-  requestAnimationFrame(check);
+  const watchGridChildren = (grid) => {
+    observer.disconnect();
+    observer = new MutationObserver(() => { if (grid.querySelector(':scope > .qx-author-chip')) found(); });
+    observer.observe(grid, { childList: true });
+    if (grid.querySelector(':scope > .qx-author-chip')) found();
+  };
+  observer = new MutationObserver(() => {
+    const grid = document.getElementById('grid');
+    if (grid) watchGridChildren(grid);
+  });
+  observer.observe(document, { childList: true, subtree: true });
 }

@@ -1,35 +1,47 @@
 // Home screen benchmark in headless chromium against the real launcher, already warm (one load discarded): the time
 // from navigation to the home grid drawn (author chips in the grid and a frame painted after them), with the
-// document's arrival, DOMContentLoaded and the boot step beside it; a fresh browser context per load, so nothing
-// comes from the browser's cache. With CF_BENCH_BEFORE naming an older build's launcher, that build is measured the
-// same way, side by side.
+// document's arrival and DOMContentLoaded beside it, for a first visit (the start screen over the home) and for a
+// returning user (the start screen not shown, the landscape switched off); a fresh browser context per load, so
+// nothing comes from the browser's cache. With CF_BENCH_BEFORE naming an older build's launcher, that build is
+// measured the same way, side by side.
 //
 //   bench/home/run [loads]        (CF_LAUNCHER defaults to build/calimere-fennick; 5 loads by default)
 import path from 'node:path';
 import { loadavg } from 'node:os';
 import { chromium } from 'playwright-core';
-import { startLauncher, BASE_URL, LAUNCHER } from '../../tests/e2e/harness.mjs';
+import { startLauncher, quietStart, BASE_URL, LAUNCHER } from '../../tests/e2e/harness.mjs';
 import { watchGrid } from '../grid-watch.mjs';
 
 const LOADS = Number(process.argv[2] || 5);
+const CASES = [['first visit', false], ['returning user', true]];
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
-async function oneLoad(browser) {
+async function oneLoad(browser, returning) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
   const page = await context.newPage();
+  // The watcher reports through a binding: polling the page would load the driver's scripts into it mid-load.
+  let drawn, timer;
+  const grid = new Promise((resolve, reject) => {
+    drawn = resolve;
+    timer = setTimeout(() => reject(new Error('the home grid was not drawn within 60 s')), 60000);
+  });
+  await page.exposeFunction('__benchGridDone', () => drawn());
   await page.addInitScript(watchGrid);
+  if (returning) await page.addInitScript(quietStart);
   await page.goto(BASE_URL + '/', { waitUntil: 'commit' });
-  await page.waitForFunction(() => window.__benchGrid > 0, null, { timeout: 60000 });
+  await grid.finally(() => clearTimeout(timer));
   const t = await page.evaluate(() => {
     const nav = performance.getEntriesByType('navigation')[0];
     return { grid: window.__benchGrid, response: nav.responseEnd, dcl: nav.domContentLoadedEventEnd,
-      bytes: nav.transferSize, decoded: nav.decodedBodySize };
+      bytes: nav.transferSize, decoded: nav.decodedBodySize, intro: document.documentElement.classList.contains('qx-intro') };
   });
   await context.close();
+  if (t.intro === returning) throw new Error(`the start screen ${returning ? 'showed' : 'did not show'} on a ${returning ? 'return' : 'first visit'}`);
   return t;
 }
 
-// One round for a build: its launcher and a fresh browser, one load to warm them, then `loads` timed loads.
+// One round for a build: its launcher and a fresh browser, one load to warm them, then `loads` timed loads of each
+// case, the cases taking turns.
 async function round(launcher, loads) {
   const server = await startLauncher(launcher);
   const browser = await chromium.launch({
@@ -39,9 +51,9 @@ async function round(launcher, loads) {
     headless: true
   });
   try {
-    await oneLoad(browser);
-    const out = [];
-    for (let i = 0; i < loads; i++) out.push(await oneLoad(browser));
+    await oneLoad(browser, false);
+    const out = CASES.map(() => []);
+    for (let i = 0; i < loads; i++) for (const [c, [, returning]] of CASES.entries()) out[c].push(await oneLoad(browser, returning));
     return out;
   } finally {
     await browser.close();
@@ -52,20 +64,24 @@ async function round(launcher, loads) {
 // With an older build, the two take turns a load at a time, so that a machine busy with other work weighs on both
 // alike; alone, this build's loads run in one round.
 const builds = [];
-if (process.env.CF_BENCH_BEFORE) builds.push(['before', path.resolve(process.env.CF_BENCH_BEFORE), []]);
-builds.push(['this build', LAUNCHER, []]);
-if (builds.length === 1) builds[0][2].push(...await round(LAUNCHER, LOADS));
-else for (let i = 0; i < LOADS; i++) for (const build of builds) build[2].push(...await round(build[1], 1));
+if (process.env.CF_BENCH_BEFORE) builds.push(['before', path.resolve(process.env.CF_BENCH_BEFORE), CASES.map(() => [])]);
+builds.push(['this build', LAUNCHER, CASES.map(() => [])]);
+const collect = (build, rounds) => rounds.forEach((loads, c) => build[2][c].push(...loads));
+if (builds.length === 1) collect(builds[0], await round(LAUNCHER, LOADS));
+else for (let i = 0; i < LOADS; i++) for (const build of builds) collect(build, await round(build[1], 1));
 
 const row = (label, pick, target = '') => console.log(label.padEnd(30) + builds.map(([, , l]) => pick(l).padStart(17)).join('') + '   ' + target);
-const ms = (key) => (loads) => median(loads.map((l) => l[key])).toFixed(0) + ' ms';
-console.log(`${LOADS} loads after a warm-up, medians, 1280 x 860; load average ${loadavg().map((x) => x.toFixed(1)).join(' ')}`);
+console.log(`${LOADS} loads of each case after a warm-up, medians, 1280 x 860; load average ${loadavg().map((x) => x.toFixed(1)).join(' ')}`);
 console.log(''.padEnd(30) + builds.map(([name]) => name.padStart(17)).join(''));
-row('document received', ms('response'));
-row('DOMContentLoaded done', ms('dcl'));
-row('home grid drawn', ms('grid'), 'target <= 400 ms');
-row('document, gzip / decoded', (l) => (l[0].bytes / 1048576).toFixed(2) + ' / ' + (l[0].decoded / 1048576).toFixed(2) + ' MB');
-if (builds.length === 2) {
-  const grid = builds.map(([, , l]) => median(l.map((x) => x.grid)));
-  console.log('home grid drawn, before / this build: ' + (grid[0] / grid[1]).toFixed(2) + '×');
-}
+CASES.forEach(([name], c) => {
+  const ms = (key) => (cases) => median(cases[c].map((l) => l[key])).toFixed(0) + ' ms';
+  console.log(name);
+  row('  document received', ms('response'));
+  row('  DOMContentLoaded done', ms('dcl'));
+  row('  home grid drawn', ms('grid'), 'target <= 400 ms');
+  if (builds.length === 2) {
+    const grid = builds.map(([, , cases]) => median(cases[c].map((x) => x.grid)));
+    console.log(`  home grid drawn, before / this build: ${(grid[0] / grid[1]).toFixed(2)}×`);
+  }
+});
+row('document, gzip / decoded', (cases) => (cases[0][0].bytes / 1048576).toFixed(2) + ' / ' + (cases[0][0].decoded / 1048576).toFixed(2) + ' MB');

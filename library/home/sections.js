@@ -51,15 +51,24 @@
     return groups;
   }
 
+  // A portrait is a picture of its own; a name coin is the shared struck face with the initials as page text (drawn
+  // from data-initials, so that they are not read as part of the chip's visible name), smaller the more letters.
+  function medalHTML(author) {
+    var portrait = typeof __qxPortraitOf === "function" ? __qxPortraitOf(author) : "";
+    if (portrait) return '<span class="pc-medal" style="background-image:url(&quot;' + esc(portrait) + '&quot;)"></span>';
+    var letters = typeof __qxCoinLetters === "function" ? __qxCoinLetters(author) : "";
+    var size = letters.length >= 3 ? " pc-coin-3" : letters.length === 2 ? " pc-coin-2" : "";
+    return '<span class="pc-medal pc-coin' + size + '" data-initials="' + esc(letters) + '" aria-hidden="true"></span>';
+  }
+
   function chipHTML(g, i) {
     var color = (g.books[0] && g.books[0].color) || "#445";
     var count = plural(g.books.length, "work");
-    var medal = typeof qxAuthorMedal === "function" ? qxAuthorMedal(g.author) : "";
     return '<div class="qx-author-chip qx-chip-wide" data-author-group="' + esc(g.author) + '" role="button" tabindex="0"' +
       ' aria-label="' + esc(g.author + ", " + count) + '"' +
       ' style="background-color:' + esc(color) + ";--wc:" + esc(color) + ";animation-delay:" + (Math.min(i, 6) * 0.04).toFixed(2) + 's">' +
       '<span class="pc-key pc-key-t"></span><span class="pc-key pc-key-b"></span>' +
-      '<span class="pc-medal" style="background-image:url(&quot;' + esc(medal) + '&quot;)"></span>' +
+      medalHTML(g.author) +
       '<span class="pc-text">' + '<span class="qx-chip-name">' + esc(g.author) + "</span>" +
       '<span class="pc-line">' + esc(summaryLine(g.books)) + "</span>" +
       '<span class="qx-chip-count">' + esc(count) + "</span></span></div>";

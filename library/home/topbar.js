@@ -78,13 +78,17 @@
     return true;
   }
 
-  // The observer's first report comes after the frame's own layout, so building the bar at boot forces no
-  // layout of the whole home before it is drawn. The bar spans the window but not its vertical scrollbar (100vw
-  // would), which comes and goes with the page's height.
+  // The observer's first report comes after the frame's own layout, so building the bar at boot forces no layout of
+  // the whole home before it is drawn. Both sizes are read before either is written, and written only when changed:
+  // the bar's height on html is not inherited (topbar.css), and the page's width goes on the bar itself, so a report
+  // restyles the bar, not the whole document. The bar spans the window but not its vertical scrollbar (100vw would),
+  // which comes and goes with the page's height.
   function trackSize(bar) {
+    var height = "", width = "";
     function set() {
-      root.style.setProperty("--qxtb2-h", bar.offsetHeight + "px");
-      root.style.setProperty("--qx-page-w", root.clientWidth + "px");
+      var h = bar.offsetHeight + "px", w = root.clientWidth + "px";
+      if (h !== height) root.style.setProperty("--qxtb2-h", (height = h));
+      if (w !== width) bar.style.setProperty("--qx-page-w", (width = w));
     }
     if (window.ResizeObserver) {
       var observer = new ResizeObserver(set);

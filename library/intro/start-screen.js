@@ -117,6 +117,11 @@
     })();
   }
 
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", begin);
-  else begin();
+  // After the library's first frame, like the scene the title waits for, so that the start screen adds nothing to
+  // the time until the home grid is drawn.
+  function afterFirstFrame() {
+    requestAnimationFrame(function () { setTimeout(begin, 0); });
+  }
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", afterFirstFrame);
+  else afterFirstFrame();
 })();
