@@ -138,10 +138,29 @@
     return c;
   }
 
-  // Drawing is recorded and turned into pixels later; drawing from a canvas makes it do so now, inside the step.
+  /* A canvas takes long to set up the first time it is drawn on, the more so the larger it is; so the layer and the
+     fog band are drawn into canvases kept from one build to the next, made at least as wide and high as the screen
+     (the band with room to grow), and a resize only resizes the canvas on screen. */
+  var spares = { layer: null, fogged: null };
+
+  function reuse(kind, w, h, least) {
+    var c = spares[kind];
+    spares[kind] = null;
+    if (c && c.width >= w && c.height >= h) return c;
+    return makeCanvas(Math.max(w, least[0]), Math.max(h, least[1]));
+  }
+
+  function keep(kind, c) {
+    if (c && (!spares[kind] || c.width * c.height > spares[kind].width * spares[kind].height)) spares[kind] = c;
+  }
+
+  /* Drawing is recorded and turned into pixels later: drawing one pixel of a canvas elsewhere makes it do so now,
+     inside the step. Reading that pixel back lets go of the canvas's picture at once, which would otherwise make the
+     next drawing on it copy it whole first. */
   function flush(source) {
-    if (!flusher) flusher = makeCanvas(1, 1).getContext("2d");
+    if (!flusher) flusher = makeCanvas(1, 1).getContext("2d", { willReadFrequently: true });
     flusher.drawImage(source, 0, 0, 1, 1, 0, 0, 1, 1);
+    flusher.getImageData(0, 0, 1, 1);
   }
 
   // The rows the fog banks cover, in device pixels.
@@ -186,19 +205,27 @@
     b.pw = Math.round(b.W * b.DPR);
     b.ph = Math.round(b.H * b.DPR);
     b.band = fogBand(b.scene, b.DPR, b.ph);
-    b.layer = makeCanvas(b.pw, b.ph);
-    b.fogged = makeCanvas(b.pw, Math.max(1, b.band[1] - b.band[0]));
+    var screen = window.screen || {};
+    var sw = Math.round((screen.width || 0) * b.DPR), sh = Math.round((screen.height || 0) * b.DPR);
+    var bandRows = b.band[1] - b.band[0];
+    b.layer = reuse("layer", b.pw, b.ph, [sw, sh]);
+    b.fogged = reuse("fogged", b.pw, Math.max(1, bandRows), [sw, Math.ceil(1.25 * bandRows)]);
     var pal = paint.palettes[b.group];
     var lctx = b.layer.getContext("2d", { alpha: false });
     var fctx = b.fogged.getContext("2d", { alpha: false });
-    b.steps = paint.staticSteps(b.scene, pal).map(function (step) {
+    // A kept canvas holds an older layer: the new one starts, as on a new canvas, from opaque black.
+    b.steps = [banded(lctx, b, 0, b.ph, function (c) {
+      c.fillStyle = "#000";
+      c.fillRect(0, 0, b.pw, b.ph);
+    })];
+    b.steps.push.apply(b.steps, paint.staticSteps(b.scene, pal).map(function (step) {
       if (!step.rows) return whole(lctx, b, step.draw);
       var top = Math.max(0, Math.floor(step.rows[0] * b.DPR)), bottom = Math.min(b.ph, Math.ceil(step.rows[1] * b.DPR));
       return banded(lctx, b, top, bottom, function (c) {
         c.setTransform(b.DPR, 0, 0, b.DPR, 0, 0);
         step.draw(c);
       });
-    });
+    }));
     // The fog band over a copy of the layer, the banks at their starting places (fctx's rows are the band's).
     var banks = paint.fogParts(b.scene, paint.fogStyle(fctx, pal));
     b.steps.push(banded(fctx, b, 0, b.band[1] - b.band[0], function (c) {
@@ -241,7 +268,7 @@
   }
 
   function scheduleStep() {
-    if (window.requestIdleCallback) stepHandle = requestIdleCallback(buildStep, { timeout: 200 });
+    if (window.requestIdleCallback) stepHandle = requestIdleCallback(buildStep, { timeout: 50 });
     else stepHandle = setTimeout(buildStep, 0);
   }
 
@@ -251,6 +278,10 @@
       else clearTimeout(stepHandle);
     }
     stepHandle = 0;
+    if (job) {
+      keep("layer", job.layer);
+      keep("fogged", job.fogged);
+    }
     job = null;
   }
 
@@ -264,13 +295,16 @@
     DPR = b.DPR;
     group = b.group;
     scene = b.scene;
+    keep("layer", layer);
+    keep("fogged", b.fogged);
     layer = b.layer;
     fog = paint.fogStyle(ctx, paint.palettes[group]);
     strips = fogStrips(b.band, b.pw);
     painted = null;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.drawImage(layer, 0, 0);
-    ctx.drawImage(b.fogged, 0, b.band[0]);
+    ctx.drawImage(layer, 0, 0, b.pw, b.ph, 0, 0, b.pw, b.ph);
+    var rows = b.band[1] - b.band[0];
+    ctx.drawImage(b.fogged, 0, 0, b.pw, rows, 0, b.band[0], b.pw, rows);
     draw(0);
     if (!published) publish();
   }

@@ -99,7 +99,8 @@ test('the start tap never reaches the control beneath it; a click a second later
   await page.goto('/');
   await lib.waitForBoot(page);
   await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
-  await page.clock.runFor(400);
+  // The scene is built in idle time, a step at a time: the title comes once it is drawn.
+  for (let ms = 0; ms < 3000 && !(await page.$('#qx-intro-title')); ms += 100) await page.clock.runFor(100);
   await page.waitForSelector('#qx-intro-title');
   assert.equal(await page.textContent('#qx-intro-title .m'), 'Calimere Fennick');
   assert.equal(await page.textContent('#qx-intro-title .qx-st-tag'), 'The library of the United States');
