@@ -8,7 +8,7 @@ import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { startLauncher, BASE_URL, REPO } from '../../tests/e2e/harness.mjs';
+import { startLauncher, BASE_URL, REPO, quietStart } from '../../tests/e2e/harness.mjs';
 
 const RUNS = Number(process.argv[2] || 7);
 const HIGHLIGHTS = 500;
@@ -43,6 +43,9 @@ const seed = (page, key, count) => page.evaluate(([k, n]) => {
 async function freshPage(browser) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
   const page = await context.newPage();
+  // A returning reader with the scene off: the start screen and the landscape would share the main thread with
+  // what is timed here (they have a benchmark of their own).
+  await page.addInitScript(quietStart);
   await page.goto(BASE_URL + '/');
   await page.waitForFunction(() => window.__qxBooted === true);
   return { context, page };

@@ -13,7 +13,7 @@
 import { readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { startLauncher, BASE_URL, REPO, LAUNCHER } from '../../tests/e2e/harness.mjs';
+import { startLauncher, BASE_URL, REPO, LAUNCHER, quietStart } from '../../tests/e2e/harness.mjs';
 
 const args = process.argv.slice(2);
 const baseAt = args.indexOf('--base');
@@ -31,6 +31,9 @@ const OPENED = [LARGEST, 'uncle-toms-cabin', works[Math.floor(works.length / 2)]
 async function freshPage(browser) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
   const page = await context.newPage();
+  // A returning reader with the scene off: the start screen and the landscape would share the main thread with
+  // what is timed here (they have a benchmark of their own).
+  await page.addInitScript(quietStart);
   await page.goto(BASE_URL + '/');
   await page.waitForFunction(() => window.__qxBooted === true);
   return { context, page };

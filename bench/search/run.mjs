@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { startLauncher, BASE_URL, LAUNCHER } from '../../tests/e2e/harness.mjs';
+import { startLauncher, BASE_URL, LAUNCHER, quietStart } from '../../tests/e2e/harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const REFERENCE = readFileSync(path.join(here, '../../tests/e2e/search-reference.js'), 'utf8');
@@ -25,6 +25,9 @@ const ms = (x) => (x == null ? '-' : x.toFixed(x < 10 ? 1 : 0) + ' ms');
 async function freshPage(browser) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
   const page = await context.newPage();
+  // A returning reader with the scene off: the start screen and the landscape would share the main thread with
+  // what is timed here (they have a benchmark of their own).
+  await page.addInitScript(quietStart);
   await page.goto(BASE_URL + '/');
   await page.waitForFunction(() => window.__qxBooted === true);
   return { context, page };
