@@ -1,7 +1,7 @@
 // The landscape behind the library, in headless chromium against the real launcher:
-//  - the main-thread time of one frame of the scene, at 1280 x 860 (DPR 1) and 2560 x 1440 (DPR 2): the frame's
-//    script alone, and with the drawing flushed to pixels (the canvas read back one pixel), median and 95th
-//    percentile over the frames (target: median under 4 ms);
+//  - the main-thread time of one frame of the scene, at 1280 x 860 (DPR 1) and 2560 x 1440 (DPR 2), and at 1280 x 860
+//    in the dark theme (with the stars): the frame's script alone, and with the drawing flushed to pixels (the canvas
+//    read back one pixel), median and 95th percentile over the frames (target: median under 4 ms);
 //  - resizing the window back and forth: the longest task while each rebuild of the static layer runs (target: no
 //    task over 50 ms) and the time from the end of the resize to the new layer on screen;
 //  - the time from navigation to the home grid drawn, first visit with the start screen against the scene switched
@@ -20,7 +20,8 @@ import { watchGrid } from '../grid-watch.mjs';
 const FRAMES = Number(process.argv[2] || 300);
 const LOADS = Number(process.argv[3] || 7);
 const ROUNDS = Number(process.argv[4] || (process.env.CF_BENCH_BEFORE ? 2 : 1));
-const SIZES = [[1280, 860, 1], [2560, 1440, 2]];
+// Window size, device pixel ratio and theme: the dark theme adds the twinkling stars.
+const CASES = [[1280, 860, 1, 'light'], [2560, 1440, 2, 'light'], [1280, 860, 1, 'dark']];
 const sorted = (xs) => [...xs].sort((a, b) => a - b);
 const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
 const p95 = (xs) => sorted(xs)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
@@ -74,14 +75,15 @@ function timeSceneFrames() {
 }
 
 // A returning user's settings: no start screen or card on '#book' (a hash that names a book skips the start screen).
-function seen() {
+function seen(theme) {
   localStorage.setItem('qx_onboard_v1', '1');
+  localStorage.setItem('tolvar_theme', theme);
 }
 
-async function frameTimes(browser, width, height, dpr) {
+async function frameTimes(browser, width, height, dpr, theme) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: dpr });
   const page = await context.newPage();
-  await page.addInitScript(seen);
+  await page.addInitScript(seen, theme);
   await page.addInitScript(timeSceneFrames);
   await page.goto(BASE_URL + '/#book');
   await page.waitForFunction((n) => window.__frameTotal && __frameTotal.length >= n, FRAMES + 30,
@@ -129,9 +131,9 @@ async function round(launcher, into) {
     headless: true
   });
   try {
-    for (const [w, h, dpr] of SIZES) {
-      const r = await frameTimes(browser, w, h, dpr);
-      const at = into.sizes[`${w} x ${h} DPR ${dpr}`] ||= { script: [], total: [], longest: [], shown: [], longTasks: [] };
+    for (const [w, h, dpr, theme] of CASES) {
+      const r = await frameTimes(browser, w, h, dpr, theme);
+      const at = into.sizes[`${w} x ${h} DPR ${dpr}, ${theme}`] ||= { script: [], total: [], longest: [], shown: [], longTasks: [] };
       at.canvas = r.size;
       at.script.push(...r.script);
       at.total.push(...r.total);

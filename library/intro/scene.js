@@ -28,16 +28,17 @@
 
   /* ---- the frame: only what changed is repainted ---- */
 
-  /* The fog band (the rows its banks cover) is repainted a horizontal strip per frame, in turn, so its cost stays
-     small on large screens. A bank drifts at most 10 pixels a second (30 while boosted), so a strip repainted
-     MAX_STRIPS frames ago lags by a few pixels: under one colour level of a gradient at least a fifth of the
-     window wide. */
+  /* The fog band (the rows its banks cover) is repainted a horizontal strip per frame, in turn, so that its cost
+     stays small on large screens. A bank drifts at most 10 pixels a second (30 for a moment after the start tap),
+     so a strip repainted MAX_STRIPS frames (0.4 s) ago shows it a few pixels behind: on a window large enough to
+     need that many strips, less than one colour level of its gradient, which spans at least a fifth of the width. */
   var STRIP_PIXELS = 200000, MAX_STRIPS = 24;
-  var painted = null, strips = null;
+  var painted = null, strips = null, cw = 0, ch = 0;
 
+  // A box in CSS pixels as the device pixels it may touch (anti-aliasing reaches one pixel further).
   function deviceRect(box) {
     return [Math.max(0, Math.floor(box[0] * DPR) - 1), Math.max(0, Math.floor(box[1] * DPR) - 1),
-      Math.min(canvas.width, Math.ceil(box[2] * DPR) + 1), Math.min(canvas.height, Math.ceil(box[3] * DPR) + 1)];
+      Math.min(cw, Math.ceil(box[2] * DPR) + 1), Math.min(ch, Math.ceil(box[3] * DPR) + 1)];
   }
 
   function meets(a, b) {
@@ -62,7 +63,7 @@
   function nextStrip() {
     var y = strips.top + strips.next * strips.rows;
     strips.next = y + strips.rows >= strips.bottom ? 0 : strips.next + 1;
-    return [0, y, canvas.width, Math.min(strips.bottom, y + strips.rows)];
+    return [0, y, cw, Math.min(strips.bottom, y + strips.rows)];
   }
 
   /* What a frame repaints: for each part that is followed, where it was and where it is now, plus the next strip of
@@ -147,7 +148,7 @@
     var c = spares[kind];
     spares[kind] = null;
     if (c && c.width >= w && c.height >= h) return c;
-    return makeCanvas(Math.max(w, least[0]), Math.max(h, least[1]));
+    return makeCanvas(Math.max(1, w, least[0]), Math.max(1, h, least[1]));
   }
 
   function keep(kind, c) {
@@ -293,6 +294,8 @@
       canvas.height = b.ph;
     }
     DPR = b.DPR;
+    cw = b.pw;
+    ch = b.ph;
     group = b.group;
     scene = b.scene;
     keep("layer", layer);
