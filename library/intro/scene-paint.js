@@ -1,6 +1,7 @@
 /* The landscape behind the library, as drawing over a 2D context: the seeded generator, the three palettes, the
-   build of a scene for a window size (stars, fog banks, ridges with their firs), the static layer drawn once per
-   build, and the moving parts drawn on every frame. No state of its own: scene.js owns the canvas and the clock. */
+   build of a scene for a window size (stars, fog banks, ridges with their firs), the static layer as steps drawn
+   once per build, and the moving parts of a frame, each with the box it paints. No state of its own: scene.js owns
+   the canvas, the clock and what is repainted when. */
 (function () {
   if (!__qxOnce("__qxScenePaint")) return;
 
@@ -342,7 +343,7 @@
     };
   }
 
-  // Ripple i: a stroke of 20 pixels, width 1, swaying about a fifth of the width; at zero opacity or below it draws nothing.
+  // Ripple i: a stroke of 20 pixels, width 1, swaying about a fifth of the width; at opacity 0 or below, nothing.
   function ripplePart(s, pal, i, T) {
     var alpha = 0.18 + 0.2 * Math.sin(1.8 * T + i);
     var y = s.lake + 6 + ((37 * i) % 100) / 100 * (s.H - s.lake - 30);
@@ -363,14 +364,14 @@
     };
   }
 
-  // The eagle: two curved strokes meeting at its centre, the wing tips flapping; its box holds the curves' control
-  // points (a curve stays inside them) and half the line width around them.
+  // The eagle: two curved strokes meeting at its centre, the wing tips flapping. Its box holds the curves' control
+  // points (a curve stays inside them) and a line width around them, for the round caps and the pointed join.
   function eaglePart(s, pal, motion) {
     var e = 0.018 * s.u, f = 0.15 * Math.sin(1.3 * motion.T);
     var x = 0.45 * s.W + 0.22 * s.W * Math.cos(motion.angle), y = 0.3 * s.H + 0.05 * s.H * Math.sin(motion.angle);
-    var width = Math.max(1.6, 0.22 * e), tipY = y - e * (0.35 + f), half = width / 2;
+    var width = Math.max(1.6, 0.22 * e), tipY = y - e * (0.35 + f);
     return {
-      box: [x - 1.6 * e - half, Math.min(tipY, y - 0.55 * e) - half, x + 1.6 * e + half, y + half],
+      box: [x - 1.6 * e - width, Math.min(tipY, y - 0.55 * e) - width, x + 1.6 * e + width, y + width],
       draw: function (ctx) {
         ctx.strokeStyle = pal.eagle;
         ctx.lineWidth = width;
