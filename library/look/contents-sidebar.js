@@ -56,7 +56,7 @@
     if (!built) return;
     built.items.forEach(function (it) {
       var col = $("reader-content");
-      var block = col && col.querySelector(':scope > [data-entry-idx="' + it.idx + '"]');
+      var block = __qxBlockEl(col, it.idx);
       var el = block && ((it.marker && block.querySelector("[data-st]")) || block);
       if (el && el.getAttribute("data-qx-toc") !== String(it.target)) el.setAttribute("data-qx-toc", String(it.target));
     });

@@ -98,7 +98,7 @@
     var topBlock = typeof qxBlockAtLine === "function" ? qxBlockAtLine(0) : null;
     var topIdx = topBlock ? Number(topBlock.getAttribute("data-entry-idx")) : -1;
     function present(t) {
-      var block = col.querySelector(':scope > [data-entry-idx="' + t.idx + '"]');
+      var block = __qxBlockEl(col, t.idx);
       return block && ((t.marker && block.querySelector("[data-st]")) || block);
     }
     var chosen = null;

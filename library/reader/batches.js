@@ -5,13 +5,14 @@
 (function () {
   var BEFORE = 40; // entries inserted above the opening entry
   var AFTER = 160; // and from it on
-  var STEP = 60; // entries per idle insertion
+  var CHUNK = 48; // entries per chunk of the column, about
   var SLICE_MS = 8; // work per idle slice, so typing and scrolling stay smooth
-  // Longer works lay out only the blocks near the view (reader.css); laying out a whole column of thousands of
+  // Longer works lay out only the chunks near the view (reader.css); laying out a whole column of thousands of
   // paragraphs costs seconds at every open and zoom step. Shorter ones are laid out whole, offsets exact.
   var LONG = 400;
-  var job = null; // the work being filled in: {content, text, n, lo, hi, perLine, first, last, timer}
+  var job = null; // the work being filled in: {content, text, starts, n, lo, hi, perLine, first, last, timer}
   var listeners = [];
+  var startsOf = new WeakMap(); // entries list -> the entry each chunk starts at, and the count of entries
 
   // qxOnBlocks(callback): callback(from, to) runs after the blocks of entries from..to-1 are inserted, for the
   // first window and for every later batch, in insertion order (a batch may lie before or after earlier ones).
@@ -31,7 +32,54 @@
     return Math.max(20, Math.floor(width / (font * 0.47)));
   }
 
-  function block(ei) { return job.content.querySelector(':scope > [data-entry-idx="' + ei + '"]'); }
+  // Where chunks start. A chunk boundary never parts two pieces of a paragraph that the reader joins, and falls
+  // after a plain paragraph, which has no margin to collapse with the next block's (a laid-out-apart chunk keeps
+  // its margins to itself); only a long run with no such place takes any place that parts no paragraph.
+  function plainParagraph(e, noSpeakerLabels) {
+    var t = String((e && e.t) || "");
+    return !!e && e.sp !== "HDR" && (e.sp === "N" || !!noSpeakerLabels) && !!t &&
+      t.indexOf("<br") < 0 && t.indexOf("qx-fig") < 0;
+  }
+
+  function chunkStarts(text) {
+    var entries = text.entries || [];
+    if (startsOf.has(entries)) return startsOf.get(entries);
+    var R = window.__qxFlowRules;
+    var cont = R && typeof R.continuations === "function" ? R.continuations(entries, text.noSpeakerLabels, text.keepParagraphs) : [];
+    var starts = [0];
+    var last = 0;
+    for (var i = 1; i < entries.length; i++) {
+      if (i - last < CHUNK || cont[i]) continue;
+      if (plainParagraph(entries[i - 1], text.noSpeakerLabels) || i - last >= 4 * CHUNK) {
+        starts.push(i);
+        last = i;
+      }
+    }
+    starts.push(entries.length);
+    startsOf.set(entries, starts);
+    return starts;
+  }
+
+  // The start of the chunk holding entry ei, and the end of the chunk holding entry ei (its last entry + 1).
+  function chunkIndex(starts, ei) {
+    var lo = 0, hi = starts.length - 2;
+    while (lo < hi) {
+      var mid = (lo + hi + 1) >> 1;
+      if (starts[mid] <= ei) lo = mid; else hi = mid - 1;
+    }
+    return lo;
+  }
+  function startOf(starts, ei) { return starts[chunkIndex(starts, ei)]; }
+  function endOf(starts, ei) { return starts[chunkIndex(starts, ei) + 1]; }
+
+  function chunksHtml(from, to) {
+    var html = "";
+    var starts = job.starts;
+    for (var c = chunkIndex(starts, from); starts[c] < to; c++) html += __qxChunkHtml(job.text, starts[c], starts[c + 1], job.perLine);
+    return html;
+  }
+
+  function chunk(from) { return job.content.querySelector(':scope > .qx-chunk[data-from="' + from + '"]'); }
 
   function stop() {
     if (job && job.timer) clearTimeout(job.timer);
@@ -46,10 +94,11 @@
   function append(to) {
     to = Math.min(job.n, to);
     if (to <= job.hi) return;
+    to = endOf(job.starts, to - 1);
     var from = job.hi;
-    job.last.insertAdjacentHTML("afterend", buildReader(job.text, from, to, job.perLine));
+    job.last.insertAdjacentHTML("afterend", chunksHtml(from, to));
     job.hi = to;
-    job.last = block(to - 1) || job.last;
+    job.last = chunk(startOf(job.starts, to - 1)) || job.last;
     if (to === job.n) job.content.insertAdjacentHTML("beforeend", __qxNotesHtml(job.text));
     notify(from, to);
   }
@@ -58,13 +107,14 @@
   function prepend(from) {
     from = Math.max(0, from);
     if (from >= job.lo) return;
+    from = startOf(job.starts, from);
     var to = job.lo;
     var content = job.content;
     var anchor = typeof qxBlockAtLine === "function" ? qxBlockAtLine(0) : null;
     var before = anchor ? anchor.getBoundingClientRect().top : 0;
-    job.first.insertAdjacentHTML("beforebegin", buildReader(job.text, from, to, job.perLine));
+    job.first.insertAdjacentHTML("beforebegin", chunksHtml(from, to));
     job.lo = from;
-    job.first = block(from) || job.first;
+    job.first = chunk(from) || job.first;
     if (anchor) {
       var shift = anchor.getBoundingClientRect().top - before;
       if (Math.abs(shift) > 0.5) content.scrollTop += shift;
@@ -77,8 +127,8 @@
     if (!live()) return;
     var t0 = performance.now();
     while (performance.now() - t0 < SLICE_MS && (job.hi < job.n || job.lo > 0)) {
-      if (job.hi < job.n) append(job.hi + STEP);
-      else prepend(job.lo - STEP);
+      if (job.hi < job.n) append(job.hi + 1);
+      else prepend(job.lo - 1);
     }
     if (job.hi < job.n || job.lo > 0) schedule();
     else job = null;
@@ -89,20 +139,23 @@
     job.timer = setTimeout(slice, 16);
   }
 
-  // Renders a work into the reading area: the title page and the blocks around entry `at`; the rest follows.
+  // Renders a work into the reading area: the title page and the chunks around entry `at`; the rest follows.
   window.__qxRenderBlocks = function (content, text, at) {
     stop();
     var n = (text.entries || []).length;
+    var starts = chunkStarts(text);
     at = Math.min(Math.max(0, at || 0), Math.max(0, n - 1));
-    var lo = Math.max(0, at - BEFORE), hi = Math.min(n, at + AFTER);
     var perLine = perLineOf(content);
     content.classList.toggle("qx-long", n > LONG);
-    content.innerHTML = __qxTitlePageHtml(text) + buildReader(text, lo, hi, perLine) + (hi === n ? __qxNotesHtml(text) : "");
-    var title = content.firstElementChild;
-    if (!title || lo === hi) return;
-    job = { content: content, text: text, n: n, lo: lo, hi: hi, perLine: perLine, timer: null };
-    job.first = title.nextElementSibling;
-    job.last = block(hi - 1);
+    if (!n) {
+      content.innerHTML = __qxTitlePageHtml(text) + __qxNotesHtml(text);
+      return;
+    }
+    var lo = startOf(starts, Math.max(0, at - BEFORE)), hi = endOf(starts, Math.min(n - 1, at + AFTER - 1));
+    job = { content: content, text: text, starts: starts, n: n, lo: lo, hi: hi, perLine: perLine, timer: null };
+    content.innerHTML = __qxTitlePageHtml(text) + chunksHtml(lo, hi) + (hi === n ? __qxNotesHtml(text) : "");
+    job.first = chunk(lo);
+    job.last = chunk(startOf(starts, hi - 1));
     notify(lo, hi);
     if (lo > 0 || hi < n) schedule();
     else job = null;
@@ -122,4 +175,79 @@
     prepend(0);
     stop();
   };
+
+  /* ---- Finding blocks in the column: every block stands in a chunk, the chunks one under the other. ---- */
+
+  function chunksOf(col) { return col.querySelectorAll(":scope > .qx-chunk"); }
+  function shown(el) { return !el.classList.contains("qx-void"); }
+
+  // The block of entry ei, or null when it is not in the column (yet).
+  window.__qxBlockEl = function (col, ei) {
+    return col ? col.querySelector(':scope > .qx-chunk > [data-entry-idx="' + Number(ei) + '"]') : null;
+  };
+
+  // Whether any block of the work is in the column.
+  window.__qxHasBlocks = function (col) { return !!(col && col.querySelector(":scope > .qx-chunk > [data-entry-idx]")); };
+
+  // The block after (before) el in the column's order, across chunks; null at the end (start).
+  window.__qxNextBlock = function (el) {
+    if (el.nextElementSibling) return el.nextElementSibling;
+    for (var c = el.parentNode.nextElementSibling; c && c.classList.contains("qx-chunk"); c = c.nextElementSibling) {
+      if (c.firstElementChild) return c.firstElementChild;
+    }
+    return null;
+  };
+  window.__qxPrevBlock = function (el) {
+    if (el.previousElementSibling) return el.previousElementSibling;
+    for (var c = el.parentNode.previousElementSibling; c && c.classList.contains("qx-chunk"); c = c.previousElementSibling) {
+      if (c.lastElementChild) return c.lastElementChild;
+    }
+    return null;
+  };
+
+  // Halving over items ordered top to bottom: the index of the first for which test(item) holds, when test is
+  // false for a run of items and true for all after it. With `skipHidden`, hidden blocks (no box, so no place)
+  // are passed over: the answer is then an index such that the first shown block from it on passes the test.
+  function firstPassing(list, test, skipHidden) {
+    var lo = 0, hi = list.length;
+    while (lo < hi) {
+      var mid = (lo + hi) >> 1;
+      var at = mid;
+      while (skipHidden && at < hi && !shown(list[at])) at++;
+      if (at === hi) { hi = mid; continue; }
+      if (test(list[at])) hi = mid; else lo = at + 1;
+    }
+    return lo;
+  }
+
+  // The first shown block whose bottom edge lies below the viewport line y (px), else the last shown block.
+  // Chunks are searched first, by their own boxes, so the blocks of chunks away from the view are not laid out.
+  window.__qxFirstBlockBelow = function (col, y) {
+    var chunks = chunksOf(col);
+    var below = function (el) { return el.getBoundingClientRect().bottom > y; };
+    for (var c = firstPassing(chunks, below, false); c < chunks.length; c++) {
+      var els = chunks[c].children;
+      for (var i = firstPassing(els, below, true); i < els.length; i++) if (shown(els[i])) return els[i];
+    }
+    return lastShown(chunks, chunks.length - 1);
+  };
+
+  // The last shown block whose top edge lies at or above the viewport line y (px), or null.
+  window.__qxLastBlockAbove = function (col, y) {
+    var chunks = chunksOf(col);
+    var below = function (el) { return el.getBoundingClientRect().top > y; };
+    var c = firstPassing(chunks, below, false) - 1;
+    if (c < 0) return null;
+    var els = chunks[c].children;
+    for (var i = firstPassing(els, below, true) - 1; i >= 0; i--) if (shown(els[i])) return els[i];
+    return lastShown(chunks, c - 1);
+  };
+
+  function lastShown(chunks, c) {
+    for (; c >= 0; c--) {
+      var els = chunks[c].children;
+      for (var i = els.length - 1; i >= 0; i--) if (shown(els[i])) return els[i];
+    }
+    return null;
+  }
 })();

@@ -48,7 +48,7 @@
   function passageBlock(col) {
     var top = col.getBoundingClientRect().top;
     var at = qxBlockAtLine(0), found = null;
-    for (var el = at; el && el.hasAttribute("data-entry-idx"); el = el.nextElementSibling) {
+    for (var el = at; el; el = __qxNextBlock(el)) {
       if (el.getBoundingClientRect().top > top + 60) break;
       if (el.querySelector("[data-st]")) found = el;
     }

@@ -71,11 +71,27 @@
     return Math.max(1, Math.ceil(chars / (perLine || 60)));
   }
 
-  function blocks(text, from, to, perLine) {
+  // Lines a header, a picture and a dialogue line hold before they are laid out, margins included.
+  var HEADER_LINES = 4, PICTURE_LINES = 12;
+
+  // The classes a chunk's first block takes for the block before it in the previous chunk, since the sibling
+  // rules of the styles (the indent after a paragraph, the tighter run of headers) cannot see across chunks.
+  function afterClass(text, prev) {
+    if (!prev) return "";
+    if (prev.sp === "HDR") return " qx-after-h";
+    if (prev.sp !== "N" && !text.noSpeakerLabels) return "";
+    var t = String(prev.t || "");
+    return " qx-after-n" + (t.indexOf("qx-fig") >= 0 || t.indexOf("qx-figure") >= 0 ? " qx-after-pic" : "");
+  }
+
+  // `size`, when given, gathers the lines the blocks hold before they are laid out.
+  function blocks(text, from, to, perLine, size) {
     var out = [];
+    var lines = 0;
     var entries = text.entries || [];
     var lastLabel = labelBefore(entries, from);
     var headerIdx = headersBefore(entries, from);
+    var after = function (i) { return i === from ? afterClass(text, entries[i - 1]) : ""; };
     for (var i = from; i < to; i++) {
       var e = entries[i] || {};
       if (e.sp === "HDR") {
@@ -83,7 +99,8 @@
         // the header text, so jumps find it; the header already shows the number.
         var headerLabel = validLabel(e.st);
         var run = entries[i + 1] && entries[i + 1].sp === "HDR" ? " qx-hdr-run" : "";
-        out.push('<div class="section-header-block' + run + '" data-section-idx="' + headerIdx + '" data-entry-idx="' + i +
+        lines += HEADER_LINES;
+        out.push('<div class="section-header-block' + run + after(i) + '" data-section-idx="' + headerIdx + '" data-entry-idx="' + i +
           '"><div class="section-header-text">' +
           (headerLabel ? '<span class="header-st" data-st="' + esc(e.st) + '"></span>' : "") + (e.t || "") + "</div></div>");
         headerIdx++;
@@ -96,21 +113,25 @@
       var body = linkifyFootnotes(e.t || "");
       if (e.sp === "N" || text.noSpeakerLabels) {
         // Classes for verse lines and pictures let the styles set them apart without costly :has() matching.
-        var cls = !e.t && !e.gr ? " qx-void" : "";
+        var cls = (!e.t && !e.gr ? " qx-void" : "") + after(i);
+        var pic = body.indexOf("qx-fig") >= 0 || body.indexOf("qx-figure") >= 0;
         if (body.indexOf("<br") >= 0) cls += " qx-lines";
-        if (body.indexOf("qx-fig") >= 0 || body.indexOf("qx-figure") >= 0) cls += " qx-pic";
-        // A block with a margin label is always laid out: skipping it would clip the label outside its box.
+        if (pic) cls += " qx-pic";
         if (showLabel) cls += " qx-labelled";
+        var est = lineEstimate(body, perLine);
+        if (e.t || e.gr) lines += pic ? PICTURE_LINES : est;
         out.push('<div class="narrative-block' + cls + '" data-entry-idx="' + i + '"' + ref +
-          ' style="--qx-lines:' + lineEstimate(body, perLine) + '">' +
+          ' style="--qx-lines:' + est + '">' +
           (showLabel ? marker(e.st) : "") + '<span class="narrative-text">' + body + "</span></div>");
       } else {
-        out.push('<div class="dialogue-block speaker-' + esc(e.sp) + '" data-entry-idx="' + i + '"' + ref + ">" +
+        lines += lineEstimate(body, perLine) + 1;
+        out.push('<div class="dialogue-block speaker-' + esc(e.sp) + after(i) + '" data-entry-idx="' + i + '"' + ref + ">" +
           (showLabel ? '<div class="stephanus-marker" data-st="' + esc(e.st) + '">' + esc(e.st) + "</div>" : "") +
           '<span class="speaker-label">' + esc(speakerName(e.sp)) + ":</span> " +
           '<span class="speech-text">' + body + "</span></div>");
       }
     }
+    if (size) size.lines = lines;
     return out.join("");
   }
 
@@ -129,6 +150,14 @@
     var n = (text.entries || []).length;
     if (typeof from === "number") return blocks(text, Math.max(0, from), Math.min(n, to), perLine);
     return titlePage(text) + blocks(text, 0, n, perLine) + notes(text);
+  };
+
+  // A chunk of the column: the blocks of entries from..to-1 in one box, with the lines they hold before they are
+  // laid out (long works lay out only the chunks near the view; see reader.css).
+  window.__qxChunkHtml = function (text, from, to, perLine) {
+    var size = {};
+    var inner = blocks(text, from, to, perLine, size);
+    return '<div class="qx-chunk" data-from="' + from + '" style="--qx-lines:' + size.lines + '">' + inner + "</div>";
   };
 
   window.__qxTitlePageHtml = titlePage;

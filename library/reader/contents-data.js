@@ -46,7 +46,7 @@
     var col = document.getElementById("reader-content");
     if (!col) return null;
     if (typeof window.__qxEnsureEntry === "function") __qxGuard(function () { __qxEnsureEntry(idx); });
-    var block = col.querySelector(':scope > [data-entry-idx="' + Number(idx) + '"]');
+    var block = __qxBlockEl(col, idx);
     if (!block) return null;
     return (marker && block.querySelector("[data-st]")) || block;
   };
@@ -56,17 +56,8 @@
   window.__qxEntryAtLine = function (y) {
     var col = document.getElementById("reader-content");
     if (!col) return -1;
-    var els = col.querySelectorAll(":scope > [data-entry-idx]");
-    var line = col.getBoundingClientRect().top + y;
-    var lo = 0, hi = els.length - 1, found = -1;
-    while (lo <= hi) {
-      var mid = (lo + hi) >> 1;
-      var at = mid;
-      while (at <= hi && els[at].classList.contains("qx-void")) at++; // empty entries have no box
-      if (at > hi) { hi = mid - 1; continue; }
-      if (els[at].getBoundingClientRect().top <= line) { found = at; lo = at + 1; } else hi = mid - 1;
-    }
-    return found < 0 ? -1 : Number(els[found].getAttribute("data-entry-idx"));
+    var el = __qxLastBlockAbove(col, col.getBoundingClientRect().top + y);
+    return el ? Number(el.getAttribute("data-entry-idx")) : -1;
   };
 
   // Brings entry idx `offset` px below the reading area's top edge; smooth when asked. Returns the element or null.

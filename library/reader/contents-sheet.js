@@ -85,7 +85,7 @@
       b.setAttribute("data-t", String(i));
       b.textContent = it.label;
       body.appendChild(b);
-      var block = col && col.querySelector(':scope > [data-entry-idx="' + it.idx + '"]');
+      var block = __qxBlockEl(col, it.idx);
       var target = block && ((it.marker && block.querySelector("[data-st]")) || block);
       if (target) target.setAttribute("data-qx-mtoc", String(i));
     });

@@ -144,7 +144,7 @@ var currentMatchIdx = -1;
     var n = (text.entries || []).length;
     if (u >= n) return col.querySelectorAll(".footnote-item")[u - n] || null;
     if (typeof __qxEnsureEntry === "function") __qxEnsureEntry(u);
-    return col.querySelector(':scope > [data-entry-idx="' + u + '"]');
+    return __qxBlockEl(col, u);
   }
 
   // The first marks of a unit's matches, marking it on first need.
@@ -169,7 +169,7 @@ var currentMatchIdx = -1;
     var bottom = col.getBoundingClientRect().bottom;
     var units = run.units;
     run.re.lastIndex = 0;
-    for (; el && el.hasAttribute("data-entry-idx"); el = el.nextElementSibling) {
+    for (; el; el = __qxNextBlock(el)) {
       if (el.getBoundingClientRect().top > bottom) break;
       var u = Number(el.getAttribute("data-entry-idx"));
       run.re.lastIndex = 0;

@@ -130,11 +130,12 @@
     return !BARRIER.test(pt) && !BARRIER.test(nt);
   }
 
-  // cont[i] is true when entry i continues entry i-1 as one paragraph.
-  function continuations(entries, noSpeakerLabels) {
+  // cont[i] is true when entry i continues entry i-1 as one paragraph. A work whose every paragraph break is
+  // its writer's own (keepParagraphs: journals whose writers open entries in lower case) is never joined.
+  function continuations(entries, noSpeakerLabels, keepParagraphs) {
     var list = entries || [];
     var cont = new Array(list.length);
-    for (var i = 0; i < list.length; i++) cont[i] = i > 0 && joinable(list[i - 1], list[i], noSpeakerLabels);
+    for (var i = 0; i < list.length; i++) cont[i] = !keepParagraphs && i > 0 && joinable(list[i - 1], list[i], noSpeakerLabels);
     return cont;
   }
 

@@ -22,7 +22,7 @@
     var key = __qxU.curKey();
     var text = key && window.TEXTS ? TEXTS[key] : null;
     var entries = text && text.entries;
-    if (!col || !entries || !entries.length || !col.querySelector(":scope > [data-entry-idx]")) return null;
+    if (!col || !entries || !entries.length || !__qxHasBlocks(col)) return null;
     var token = col.firstElementChild;
     if (state && state.col === col && state.key === key && state.token === token && state.entries === entries) return state;
     var judgement = R.judgeVerse(entries, {
@@ -32,6 +32,7 @@
     state = {
       col: col, key: key, token: token, entries: entries, judgement: judgement,
       verse: !!(judgement && judgement.verse), cont: null, noSpeakerLabels: !!text.noSpeakerLabels,
+      keepParagraphs: !!text.keepParagraphs,
       verseSeen: -1, joinSeen: -1
     };
     col.classList.toggle("qx-verse", state.verse);
@@ -71,7 +72,7 @@
     var s = current();
     if (!s || s.verse || s.col.childElementCount === s.joinSeen) return;
     s.joinSeen = s.col.childElementCount;
-    if (!s.cont) s.cont = R.continuations(s.entries, s.noSpeakerLabels);
+    if (!s.cont) s.cont = R.continuations(s.entries, s.noSpeakerLabels, s.keepParagraphs);
     var cont = s.cont;
     s.col.querySelectorAll(".narrative-block:not(.qx-fj), .dialogue-block:not(.qx-fj)").forEach(function (b) {
       b.classList.add("qx-fj");

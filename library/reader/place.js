@@ -5,39 +5,18 @@
 (function () {
   function area() { return document.getElementById("reader-content"); }
 
-  function blocks(col) { return col.querySelectorAll(":scope > [data-entry-idx]"); }
-
   // Hidden blocks (entries without text) have no box; they never stand at the top.
   function shown(el) { return !el.classList.contains("qx-void"); }
-
-  // The index of the first shown block from i on (before stop), or -1.
-  function shownFrom(els, i, stop) {
-    for (; i < stop; i++) if (shown(els[i])) return i;
-    return -1;
-  }
 
   // Offsets scroll in whole pixels while blocks stand at fractions of one: a block showing less than this much
   // of itself under the line has been scrolled past.
   var EDGE = 1.5;
 
   // The block crossing the line `y` px below the area's top edge: the first shown block whose bottom lies
-  // below the line (blocks stand one under the other, so halving finds it), else the last shown block.
+  // below the line, else the last shown block.
   window.qxBlockAtLine = function (y) {
     var col = area();
-    if (!col) return null;
-    var els = blocks(col);
-    var line = col.getBoundingClientRect().top + (y || 0);
-    var lo = 0, hi = els.length - 1, found = -1;
-    while (lo <= hi) {
-      var mid = (lo + hi) >> 1;
-      var at = shownFrom(els, mid, hi + 1);
-      if (at < 0) { hi = mid - 1; continue; }
-      if (els[at].getBoundingClientRect().bottom > line + EDGE) { found = at; hi = mid - 1; } else lo = at + 1;
-    }
-    if (found < 0) {
-      for (var i = els.length - 1; i >= 0 && found < 0; i--) if (shown(els[i])) found = i;
-    }
-    return found < 0 ? null : els[found];
+    return col ? __qxFirstBlockBelow(col, col.getBoundingClientRect().top + (y || 0) + EDGE) : null;
   };
 
   // {ei, eo, first} of the reading area now. eo is negative when the top edge falls in the space above a block:
@@ -47,18 +26,17 @@
     var el = col && qxBlockAtLine(0);
     if (!el) return null;
     var eo = col.getBoundingClientRect().top - el.getBoundingClientRect().top;
-    var prev = el.previousElementSibling;
-    while (prev && prev.hasAttribute("data-entry-idx") && !shown(prev)) prev = prev.previousElementSibling;
-    var first = !(prev && prev.hasAttribute("data-entry-idx"));
-    return { ei: Number(el.getAttribute("data-entry-idx")), eo: Math.round(eo * 10) / 10, first: first };
+    var prev = __qxPrevBlock(el);
+    while (prev && !shown(prev)) prev = __qxPrevBlock(prev);
+    return { ei: Number(el.getAttribute("data-entry-idx")), eo: Math.round(eo * 10) / 10, first: !prev };
   };
 
   function blockOf(col, ei) {
     if (typeof window.__qxEnsureEntry === "function") __qxEnsureEntry(ei);
-    var el = col.querySelector(':scope > [data-entry-idx="' + ei + '"]');
+    var el = __qxBlockEl(col, ei);
     // An empty entry has no box: the words that follow it stand in its place.
-    while (el && !shown(el)) el = el.nextElementSibling;
-    return el && el.hasAttribute("data-entry-idx") ? el : null;
+    while (el && !shown(el)) el = __qxNextBlock(el);
+    return el;
   }
 
   function offsetFor(col, el, eo) {
@@ -101,7 +79,7 @@
     var col = area();
     var place = col && document.getElementById("reader-view") &&
       document.getElementById("reader-view").classList.contains("open") ? qxReadingPlace() : null;
-    var el = place && col.querySelector(':scope > [data-entry-idx="' + place.ei + '"]');
+    var el = place && __qxBlockEl(col, place.ei);
     var share = el && place.eo > 0 ? place.eo / Math.max(1, el.getBoundingClientRect().height) : null;
     change();
     if (!el) return;

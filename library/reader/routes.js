@@ -100,7 +100,7 @@ var qxPendingAnchor = null;
     var target = col ? qxAnchorEntry(anchor) : null;
     if (!target || col.scrollHeight - col.clientHeight < 4) return false;
     if (!qxPlaceAt(target.ei, 0)) return false;
-    var block = col.querySelector(':scope > [data-entry-idx="' + target.ei + '"]');
+    var block = __qxBlockEl(col, target.ei);
     var want = Math.max(0, __qxRelTop(block, col));
     var max = col.scrollHeight - col.clientHeight;
     // A target in the last screenful cannot reach the top; standing at the end is as close as it gets.

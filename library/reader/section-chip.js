@@ -118,16 +118,10 @@
     if (!col || !entries || !entries.length) return null;
     if (!refCache.has(entries)) refCache.set(entries, entries.some(function (e) { return e && isRef(e.st); }));
     if (!refCache.get(entries)) return null;
-    var els = col.querySelectorAll("[data-entry-idx]");
-    if (!els.length) return null;
-    var line = col.getBoundingClientRect().top + 52;
-    // Blocks stand one under the other, so the first one reaching the line is found by halving.
-    var lo = 0, hi = els.length - 1, found = els.length - 1;
-    while (lo <= hi) {
-      var mid = (lo + hi) >> 1;
-      if (els[mid].getBoundingClientRect().bottom >= line) { found = mid; hi = mid - 1; } else lo = mid + 1;
-    }
-    var idx = Number(els[found].getAttribute("data-entry-idx"));
+    // The first block reaching a line a little below the top edge.
+    var block = __qxFirstBlockBelow(col, col.getBoundingClientRect().top + 52 - 0.01);
+    if (!block) return null;
+    var idx = Number(block.getAttribute("data-entry-idx"));
     if (entries[idx] && isRef(entries[idx].st)) return String(entries[idx].st);
     for (var i = idx - 1; i >= 0; i--) if (entries[i] && isRef(entries[i].st)) return String(entries[i].st);
     for (var j = idx + 1; j < entries.length; j++) if (entries[j] && isRef(entries[j].st)) return String(entries[j].st);

@@ -72,7 +72,7 @@
     if (!col || !key) return;
     var nav = document.getElementById("qx-volnav");
     var vol = __qxVolumeTable()[key];
-    var rendered = !!col.querySelector(":scope > [data-entry-idx]");
+    var rendered = __qxHasBlocks(col);
     if (!vol || !rendered) {
       if (nav) nav.parentNode.removeChild(nav);
       return;

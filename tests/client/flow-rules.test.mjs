@@ -41,6 +41,16 @@ test('joining: a picture entry between two pieces keeps them apart, and runs cha
   assert.deepEqual(R.continuations(run, true), [false, true, true, false]);
 });
 
+test('joining: a work that keeps its paragraphs is never joined, though its entries open in lower case', () => {
+  // Clark's entries, each a paragraph of the journal, written without capitals or full stops.
+  const entries = [N('&amp; wished us to take pity on them, the wanted Powder Ball &amp; a little milk'),
+    N('last night the Indians Danced untill late in their dances we gave them Som knives'),
+    N('made by the waves brakeing on the rockey Shores (as I Suppose) may be heard distictly'),
+    N('we made 34 miles to day as Computed')];
+  assert.deepEqual(R.continuations(entries, false), [false, true, true, true], 'the rule alone would run them together');
+  assert.deepEqual(R.continuations(entries, false, true), [false, false, false, false]);
+});
+
 test('joining: dialogue pieces join only under the same speaker', () => {
   const a = 'I will say no more of that, only that';
   assert.equal(R.joinable({ sp: 'SO', t: a }, { sp: 'SO', t: 'we went on' }, false), true);

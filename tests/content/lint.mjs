@@ -21,8 +21,9 @@ const CHECKS = {
   // Markup of the source or of a converter printed as text: "{footnote […]}", "{1}", "\<\<br\>".
   braces: (t) => count(t, /[{}]/g),
   footnoteMarkup: (t) => count(t, /\{\s*footnote/gi),
-  // A cross-reference whose page number was dropped: "(p. )", "(pp. , )", "See page .".
-  pageHusks: (t) => count(t, /\(\s*pp?\.\s*[,;\s\u2013-]*\)|\bsee (?:also )?(?:pp?\.|pages?)\s*(?=[.,;:)]|$)/gim),
+  // A cross-reference whose page number was dropped: "(p. )", "(pp. , )", "See page .". A capital
+  // "(P.)" is no page: Leland marks a Passamaquoddy word so.
+  pageHusks: (t) => count(t, /\(\s*pp?\.\s*[,;\s\u2013-]*\)/gm) + count(t, /\bsee (?:also )?(?:pp?\.|pages?)\s*(?=[.,;:)]|$)/gim),
   // Quotes turned the wrong way: an opening quote for an elision or a year (‘tis, ‘55), a closing
   // quote opening a quotation, an opening quote closing a word.
   wrongQuotes: (t) => count(t, /\u2018(?:\d\d(?!\d)|(?:tis|twas|twere|twill|twould|pears|em|bout|gainst|neath|cause)\b)|(?:^|[\s(\u2014])\u201d(?=[A-Za-z])|[a-z]\u2018(?=[\s.,;:!?]|$)/gim),
@@ -32,6 +33,8 @@ const CHECKS = {
   emSpaceColumns: (t) => count(t, / \u2003/g),
   // Printer's and converter's leftovers: broken bars, a copyright sign for an O, bracketed notes.
   straySymbols: (t) => count(t, /\u00a6|\u00a9[a-z]|\[(?:Greek|Re):|\[[^\]]*\bD\.W\.\]/g),
+  // Minutes and seconds of an angle set as quotes: 38° 44’ 00”, which the edition sets 38° 44′ 00″.
+  quotedAngles: (t) => count(t, /\d°\s?\d{1,2}(?:\.\d+)?\u2019|\b\d{1,2}\u2019\s?\d{1,2}(?:\.\d+)?\u201d/g),
   // Dot leaders of a printed column ("amounts to……………9,600,000"), which the edition sets as a spaced ellipsis.
   dotLeaders: (t) => count(t, /[.\u2026]*\u2026[.\u2026]*\u2026|\.{4,}/g),
 };
@@ -48,7 +51,10 @@ const CAPTION_CHECKS = {
 const ROW = 70;
 const MONTH_DAY_END = /\b(?:January|February|March|April|May|June|July|August|September|October|November|December) \d{1,2}(?:st|nd|rd|th)?\.?$/;
 const VERSE_RUN = 4;
-const FIRST_DIVISION = /^(?:(?:Chapter|Letter|Book|Part|Section|Canto|Article|Amendment|Number|No\.)\s+)?(?:[IVXLC]+|\d+)\b/i;
+const FIRST_DIVISION = new RegExp("^(?:(?:(?:Chapter|Letter|Book|Part|Section|Canto|Article|Amendment|Number|No\\.)\\s+)?(?:[IVXLC]+|\\d+)\\b" +
+  "|First (?:Section|Part|Book|Chapter)\\b|\\[?Note [A-Z]\\b|(?:Preface|Advertisement|Introduction)\\b)", "i");
+// A part's own title: "V—The Myths", "Part Two", "Book III", "Appendix: Anecdotes".
+const PART_TITLE = /^(?:[IVXLC]+[—.:]|(?:Part|Book|Volume)\s|Appendix\b)/;
 const SUPERSCRIPTS = "⁰¹²³⁴⁵⁶⁷⁸⁹";
 const SUP_RUN = new RegExp(`[${SUPERSCRIPTS}]+`, "g");
 
@@ -113,9 +119,11 @@ export function lintBook({ key, entries, footnotes }) {
       // A heading's year printed as a paragraph of its own, taken for a page number.
       if (MONTH_DAY_END.test(bare)) defects.yearlessDates++;
       if (/^(?:[IVXLC]+|\d+)\.?$/.test(bare)) defects.bareNumberHeaders++;
-      // A part's title may stand right above its first numbered chapter; any other header with
-      // no text under it is an empty section.
-      if (previous && previous.sp === "HDR" && !FIRST_DIVISION.test(bare)) defects.emptySections++;
+      // A part's title may stand right above its first division (a numbered chapter, the first
+      // section, its preface or first note); any other header with no text under it is an empty section.
+      if (previous && previous.sp === "HDR" && !FIRST_DIVISION.test(bare) && !PART_TITLE.test(plainText(previous.t).trim())) {
+        defects.emptySections++;
+      }
       afterHeader = true;
     } else if (bare) {
       if (afterHeader && /^[a-z]/.test(bare)) defects.lostInitials++;

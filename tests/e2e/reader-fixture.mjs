@@ -84,7 +84,7 @@ export function placeOf(page) {
     const col = document.getElementById('reader-content');
     const top = col.getBoundingClientRect().top;
     // Scroll offsets are whole pixels: a block with less than 1.5 px of itself left in view has been read past.
-    const el = [...col.querySelectorAll(':scope > [data-entry-idx]')].find((b) => b.getBoundingClientRect().bottom > top + 1.5);
+    const el = [...col.querySelectorAll(':scope > .qx-chunk > [data-entry-idx]')].find((b) => b.getBoundingClientRect().bottom > top + 1.5);
     return { ei: Number(el.dataset.entryIdx), eo: Math.round(top - el.getBoundingClientRect().top) };
   });
 }

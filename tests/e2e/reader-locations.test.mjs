@@ -75,3 +75,44 @@ test('the address follows reading, and a route without a reading route closes th
   await page.evaluate(() => { location.hash = '#author/Thomas%20Paine'; });
   await page.waitForFunction(() => !document.getElementById('reader-view').classList.contains('open'));
 });
+
+// Long works stand in chunks of blocks, laid out only near the view. A chunk's first block must look as it would in
+// one unbroken column (indent after a paragraph, the tighter run of headers), and no chunk may part a paragraph
+// that the reader joins from pieces.
+test('chunks of a long work keep the look of one column and never part a joined paragraph', async () => {
+  const page = await lib.newPage();
+  await page.goto('/#/read/life-on-the-mississippi');
+  await lib.waitForBoot(page);
+  await page.waitForSelector('#reader-content.qx-long .qx-cont');
+  const found = await page.evaluate(() => {
+    __qxEnsureAll();
+    const col = document.getElementById('reader-content');
+    const chunks = [...col.querySelectorAll(':scope > .qx-chunk')];
+    const blocks = chunks.flatMap((c) => [...c.children]);
+    const look = (b) => {
+      const cs = getComputedStyle(b);
+      const before = getComputedStyle(b, '::before');
+      return [cs.textIndent, cs.marginTop, cs.marginBottom, cs.display, before.content, before.width, getComputedStyle(b, '::after').display].join(' ');
+    };
+    // The space between a chunk's first block and the shown block before it (margins must not add up).
+    const shown = (b) => !b.classList.contains('qx-void');
+    const pairs = chunks.slice(1).map((c) => {
+      let prev = __qxPrevBlock(c.firstElementChild);
+      while (prev && !shown(prev)) prev = __qxPrevBlock(prev);
+      return [c.firstElementChild, prev];
+    }).filter(([first, prev]) => prev && shown(first));
+    const gaps = () => pairs.map(([first, prev]) => Math.round(first.getBoundingClientRect().top - prev.getBoundingClientRect().bottom));
+    const chunked = blocks.map(look);
+    // Every chunk as it is once near the view: laid out, with the containment that keeps its margins inside it.
+    for (const c of chunks) Object.assign(c.style, { contentVisibility: 'visible', contain: 'layout paint style' });
+    const gapsChunked = gaps();
+    const partedJoins = chunks.filter((c) => c.firstElementChild.classList.contains('qx-cont')).length;
+    blocks.forEach((b) => b.classList.remove('qx-after-n', 'qx-after-h', 'qx-after-pic'));
+    for (const c of chunks) c.replaceWith(...c.children);
+    const differ = blocks.filter((b, i) => look(b) !== chunked[i]).map((b) => b.getAttribute('data-entry-idx'));
+    const gapsDiffer = gaps().filter((g, i) => Math.abs(g - gapsChunked[i]) > 1).length;
+    return { chunks: chunks.length, partedJoins, differ, gapsDiffer };
+  });
+  assert.ok(found.chunks > 10, `${found.chunks} chunks`);
+  assert.deepEqual([found.partedJoins, found.differ, found.gapsDiffer], [0, [], 0]);
+});

@@ -19,8 +19,11 @@ BRACKET_TAG = re.compile(r"\[\s*(Illustration|Ill\.|Pg\.?|Page|p\.|Footnote|Side
 # "(figure 2, page )".
 _PAGE_WORD = r"(?:pp?\.|pages?)(?:\s|,|;|and\b|to\b|\u2013|-)*"
 PAGE_HUSKS = [
+    # "see page , “Tribal Synonymy.”", "see page and under Astu′gatâ′ga": the pointer to the section stays.
+    (re.compile(r"\b([Ss]ee|[Cc]f\.) (?:pp?\.|pages?)\s*(?:,\s*|and\s+)(?=[\u201c\"]|under\b|number\b)"), r"\1 "),
+    (re.compile(r"[,;]\s*for explanation see (?:pp?\.|pages?)\s*(?=\.)"), ""),
     (re.compile(r"\s*\((?:see |cf\. )?(?:also )?" + _PAGE_WORD + r"\)"), ""),
-    (re.compile(r"(?<=[.!?\u201d]) (?:See|Cf\.) (?:also )?" + _PAGE_WORD + r"\.(?= |$)"), ""),
+    (re.compile(r"(?<=[.!?\u201d)]) (?:See|Cf\.) (?:also )?" + _PAGE_WORD + r"\.(?= |$)"), ""),
     (re.compile(r"^(?:See|Cf\.) (?:also )?" + _PAGE_WORD + r"\.\s*"), ""),
     (re.compile(r"[,;]\s*(?:see )?(?:also )?" + _PAGE_WORD + r"(?=[.;)])"), ""),
     (re.compile(r"\b(See|Cf\.) (?:also )?" + _PAGE_WORD + r"(?<=,)\s*also\b"), r"\1 also"),
@@ -29,6 +32,9 @@ PAGE_HUSKS = [
 
 def clean_text(text):
     text = BRACKET_TAG.sub("", text)
+    # Em spaces that lined up the columns of a table or the words of a gloss on the printed page:
+    # one space between words, and the cells of a row apart by their separator alone.
+    text = re.sub(r"[ \u00a0\u2003]*\u2003[ \u00a0\u2003]*", " ", text)
     text = re.sub(r"\[\s*\]", "", text)  # an emptied footnote or page tag
     for rx, rep in PAGE_HUSKS:
         text = rx.sub(rep, text)
@@ -387,7 +393,8 @@ def headings(work, quirks):
                 i += 1  # a subtitle that only repeats the title
             elif (isinstance(nxt, Heading) and nxt.level > b.level and not isinstance(after, Heading)
                     and not CHAPTER_LABEL.fullmatch(plain(nxt.text).strip()) and not quirks.get("no_merge")
-                    and not nxt.st and not _is_reference(nxt, quirks)):
+                    and not nxt.st and not _is_reference(nxt, quirks)
+                    and not re.match(r"\d+\.\s", plain(nxt.text).strip())):  # a group's first numbered story
                 # A title and its subtitle make one header: one per chapter.
                 sub = nxt.text
                 if _shouting(sub) and not quirks.get("keep_caps"):
@@ -495,3 +502,32 @@ def asterisk_notes(work, quirks):
     for k, v in work.notes.items():
         v = re.sub(r"\s*(?:\*\s*){3,}", " \u2026 ", v)
         work.notes[k] = tidy_inline(re.sub(r"\s?\*+(\(\d+\))?", "", v))
+
+
+BARE_NUMBER = re.compile(r"([IVXLC]+|\d+)\.?")
+
+
+def numbered_sections(work):
+    """A heading that is a number alone (I, II, III: the sections of a chapter, untitled in the source)
+    tells a reader nothing in a list of contents. When the source set the section's title as a line of
+    its own under the number, the two are one heading; otherwise the number opens the section's first
+    paragraph, as the later sections of some books print theirs ("II. It was testified...")."""
+    out, blocks = [], work.blocks
+    i = 0
+    while i < len(blocks):
+        b = blocks[i]
+        nxt = blocks[i + 1] if i + 1 < len(blocks) else None
+        m = BARE_NUMBER.fullmatch(plain(b.text).strip()) if isinstance(b, Heading) else None
+        if m and isinstance(nxt, Para):
+            title = plain(nxt.text).strip()
+            if len(title) < 70 and re.fullmatch(r"[A-Z][\w\u2019' ,\-]*[\w]", title) and not nxt.st:
+                out.append(Heading("%s. %s" % (m.group(1), nxt.text), b.level, b.st))
+            else:
+                nxt.text = "%s. %s" % (m.group(1), nxt.text)
+                nxt.st = nxt.st or b.st
+                out.append(nxt)
+            i += 2
+            continue
+        out.append(b)
+        i += 1
+    work.blocks = out

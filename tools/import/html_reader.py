@@ -19,6 +19,7 @@ SKIP_CLASSES = {"pagenum", "pageref", "pgnumber", "tocPageNum", "pag", "subpag",
                 "stoc", "TOCpage", "TOC", "totoc", "linenum", "hidden", "mynote", "transnote",
                 "tnote", "tn", "pgheader", "pgfooter"}
 MARK = re.compile(r"^\s*[\[(]?\s*([0-9]{1,3}|[A-Za-z]{1,2}|[*\u2020\u2021\u00a7\u2016\u00b6]{1,3})\s*[\])]?\s*\.?\s*$")
+BRACE_CELL = re.compile(r"[\s{}\u23a7-\u23ad]*[{}\u23a7-\u23ad][\s{}\u23a7-\u23ad]*")
 FIG_CLASS = re.compile(r"fig|illus|image|caption|center|plate|photo|picture", re.I)
 
 
@@ -227,8 +228,8 @@ class Reader:
             self.walk(n)
             self.buf.append(BR)
             return
-        if self.verse_block and t in BLOCK:
-            self.walk(n)  # a line of the stanza
+        if self.verse_block and (t in BLOCK or t == "span" and any(re.fullmatch(r"i\d+", c) for c in n.classes())):
+            self.walk(n)  # a line of the stanza (a span with an indent class is one too)
             self.buf.append(BR)
             return
         if self.is_stanza(n):
@@ -283,7 +284,7 @@ class Reader:
         if self.verse_lines or n.tag != "div":
             return False
         cls = n.classes()
-        if "stanza" in cls:
+        if "stanza" in cls or "lg" in cls:  # "lg", a line group, in texts marked up as TEI
             return True
         return bool(cls & VERSE_CLASSES) and not any("stanza" in x.classes() for x in n.iter() if x is not n)
 
@@ -435,7 +436,15 @@ class Reader:
                     self.walk(cell)
                     cells.append(tidy_inline("".join(self.buf)).replace(BR, " "))
                     self.buf = saved
-            cells = [c for c in cells if plain(c).strip()]
+            kept = []
+            for c in cells:
+                if BRACE_CELL.fullmatch(plain(c)):
+                    # A cell holding only a brace drew the printed brace that groups rows; the rows say it.
+                    if kept:
+                        kept[-1] = re.sub(r",(?=[\x01\x02]*$)", "", kept[-1])
+                elif plain(c).strip():
+                    kept.append(c)
+            cells = kept
             if cells:
                 lines.append(" \u00b7 ".join(cells))  # one row a line, its cells apart
         if lines:

@@ -143,6 +143,7 @@ def import_work(row):
         letters.join_parts(work)
     if q.get("after"):
         q["after"](work)
+    cleanup.numbered_sections(work)
     n_img, img_bytes = do_images(work, q)
     path = os.path.join(WORKS, key + ".md")
     stats = writer.write(work, path)

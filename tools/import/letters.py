@@ -12,6 +12,8 @@ DATE_LINE = re.compile(MONTH + r" \d{1,2}(?:st|nd|rd|th)?, ?\d{4}\b.{0,20}$")
 PLACE_LINE = re.compile(r"^[A-Z][\w .\-\u2019]{1,40},$")
 OPENING_LINES = 4  # address, place, date, salutation
 SIGNATURE = 40    # a signature is a name or initials
+# What the lines above a signature say when they close a letter, and not a list or an account.
+CLOSING_WORDS = re.compile(r"(?i)servant|obedient|humble|affectionate|\byours\b|respect|esteem|\bfriend|honou?r to be|\bI am\b|adieu")
 CLOSING_LINE = 160  # "I have the honor to be, with … esteem, Sir, your most obedient … servant,"
 
 
@@ -19,18 +21,27 @@ def _closes_a_sentence(text):
     return bool(re.search(r"[.;:!?\u201d\u2019)\]]$", text))
 
 
-def _closing_start(paras):
-    """Index in paras of the first line of the closing that ends them, or None: a short
-    signature preceded by lines that trail off (ending in a comma or in no stop at all)."""
-    if len(paras) < 2 or len(plain(paras[-1].text).strip()) > SIGNATURE:
-        return None
-    i = len(paras) - 1
-    while i > 0:
-        t = plain(paras[i - 1].text).strip()
-        if len(t) > CLOSING_LINE or _closes_a_sentence(t) or BR in paras[i - 1].text:
-            break
-        i -= 1
-    return i if i < len(paras) - 1 else None
+def _closings(paras):
+    """The closings among paras, as (first, last) index pairs: a short signature and the lines
+    above it that trail off (ending in a comma or in no stop at all). A closing may stand
+    anywhere in a section: a postscript, an editor's note or a picture may follow it, and a
+    section may hold more than one letter."""
+    found = []
+    for j in range(1, len(paras)):
+        last = j + 1 == len(paras) or not isinstance(paras[j + 1], Para)
+        if not isinstance(paras[j], Para) or len(plain(paras[j].text).strip()) > SIGNATURE \
+                or not (last or plain(paras[j].text).strip().endswith(".")):
+            continue
+        i = j
+        while i > 0 and isinstance(paras[i - 1], Para):
+            t = plain(paras[i - 1].text).strip()
+            if len(t) > CLOSING_LINE or _closes_a_sentence(t) or BR in paras[i - 1].text:
+                break
+            i -= 1
+        words = " ".join(plain(p.text) for p in paras[i:j])
+        if i < j and CLOSING_WORDS.search(words) and (not found or found[-1][1] < i):
+            found.append((i, j))
+    return found
 
 
 def _join(paras):
@@ -70,14 +81,9 @@ def join_parts(work):
         paras = section[:lead]
         opening = _opening(paras) if lead else []
         rest = section[lead:]
-        tail = 0
-        while tail < len(rest) and isinstance(rest[-1 - tail], Para):
-            tail += 1
-        body, trailing = rest[:len(rest) - tail], rest[len(rest) - tail:]
-        start = _closing_start(trailing)
-        if start is not None:
-            trailing = trailing[:start] + [_join(trailing[start:])]
-        for b in opening + body + trailing:
+        for first, last in reversed(_closings(rest)):
+            rest[first:last + 1] = [_join(rest[first:last + 1])]
+        for b in opening + rest:
             if isinstance(b, Para):
                 b.text = _dateline_year(b.text)
             out.append(b)

@@ -14,7 +14,10 @@ import re
 #   list_rows         True: runs of paragraphs of short lines (plain-text lists and tables) are one block, lines kept
 #   uncaptioned_are_ornaments  True: pictures without a caption are ornaments and are left out
 #   letters           True: addresses, datelines and closings of letters become one block each
-#   hook              a function(work) for what no option can say
+#   keep_images / drop_images  regexes on picture file names kept or left out whatever their size
+#   keep_notes_heading  True: a heading named "Notes" is a section of the book, not the notes' list
+#   hook              a function(work) for what no option can say, before the clean-up
+#   after             a function(work) run after the clean-up (headings merged, letters joined)
 QUIRKS = {}
 
 

@@ -47,7 +47,7 @@ def _join(lines):
 def _is_verse(lines, quirks):
     if len(lines) < 2:
         return False
-    ind = [len(l) - len(l.lstrip()) for l in lines]
+    ind = [len(l.expandtabs(8)) - len(l.lstrip()) for l in lines]  # a tab indents as far as eight spaces
     if quirks.get("verse_indent") and all(i >= quirks["verse_indent"] for i in ind):
         return True
     if all(i >= 2 for i in ind) and max(len(l.strip()) for l in lines) < 60:

@@ -125,12 +125,24 @@ SPACED = [
 ]
 
 
+# Minutes and seconds of an angle are primes, not quotes: 38° 44′ 00″, 68°37′30″, 46° 15′ 13 9/10″.
+ANGLE = re.compile(r"(\d°\s?\d{1,2}(?:\.\d+)?)[\u2019'](?:(\s?\d{1,2}(?:\.\d+| \d+/\d+)?)[\u201d\"])?")
+
+MINUTES_SECONDS = re.compile(r"\b(\d{1,2})[\u2019'](\s?\d{1,2}(?:\.\d+)?)[\u201d\"]")
+
+
+def _primes(m):
+    return m.group(1) + "\u2032" + (m.group(2) + "\u2033" if m.group(2) else "")
+
+
 def fix(s, quirks=None):
     s = dashes(s)
     s = ellipses(s)
     s = quotes(s)
     for rx, rep in WRONG_WAY + SPACED:
         s = rx.sub(rep, s)
+    s = ANGLE.sub(_primes, s)
+    s = MINUTES_SECONDS.sub("\\1\u2032\\2\u2033", s)
     # Quote marks typed as accents or primes in a few sources.
     s = s.replace("\u00b4", "\u2019") if quirks and quirks.get("acute_is_apostrophe") else s
     return s

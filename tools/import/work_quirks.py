@@ -26,22 +26,66 @@ quirk("myths-of-the-cherokee",
       start=r"^I\W+INTRODUCTION$", end=BACK_MATTER,
       drop=[r"^\[?Back\]?$"])
 
-quirk("algonquin-legends-of-new-england",
+def _algonquin(work):
+    """A part's long title is set on two or three lines, each taken for a heading of its own:
+    "The Merry Tales of Lox, the Mischief Maker, / Commonly Known as the Indian Devil"."""
+    out = []
+    for b in work.blocks:
+        t = plain(b.text).strip() if isinstance(b, Heading) else ""
+        if out and isinstance(out[-1], Heading) and re.match(r"(Commonly|With|Also) ", t):
+            word = t.split(" ")[0]
+            sep = "; " if word == "Also" else ", "
+            out[-1].text += sep + (word.lower() if word != "Commonly" else word) + b.text[b.text.index(word) + len(word):]
+            continue
+        out.append(b)
+    work.blocks = out
+
+
+quirk("algonquin-legends-of-new-england", after=_algonquin,
+      # The poem's author, set under it in capitals, is no heading.
+      demote=[r"ARTHUR WENTWORTH EATON\."],
       # The contents and the list of illustrations run from CONTENTS to the second INTRODUCTION
       # (the first is the contents' own entry); the half-title after the introduction goes too.
       start=r"^PREFACE\.?$", cut=[(r"^CONTENTS$", r"^INTRODUCTION$"), (r"^INTRODUCTION$", r"^INTRODUCTION$")],
       drop=[r"^\[?Frontispiece", r"^THE ALGONQUIN LEGENDS OF NEW ENGLAND\.$"])
 
 quirk("stories-the-iroquois-tell",
-      start=r"^ACKNOWLEDGMENT$", drop_images=[r"img002[a-c]", r"tailpiece", r"img003"])
+      start=r"^ACKNOWLEDGMENT$", drop_images=[r"img002[a-c]", r"tailpiece", r"img003"],
+      # The chiefs' signatures under the foreword, each under its title: two are short enough to
+      # pass for ornaments, and the titles are no headings.
+      keep_images=[r"img009[a-f]"], demote=[r"Chief of [\w ]+,"])
 
 quirk("ojibwe-indian-fairy-book",
       start=r"^PREFACE\.$", drop=[r"^THE END\.?$"], refs={"re": r"^([IVXL]+)\.\s", "kind": "h"})
 
-quirk("lenape-and-their-legends",
+def _lenape(work):
+    """The Walum Olum's title page (title, "or", "Red Score,", "of the", "Lenâpé.") is one heading; the
+    song's five parts, their synopses and their notes are numbered I to V, and the book calls them
+    its parts."""
+    out = []
+    for b in work.blocks:
+        t = plain(b.text).strip() if not isinstance(b, Image) else ""
+        if out and isinstance(out[-1], Heading) and plain(out[-1].text).startswith("The Walum Olum") \
+                and isinstance(b, Para) and t in ("or", "RED SCORE,", "of the", "LENÂPÉ."):
+            out[-1].text += (", " if t == "or" else " ") + (title_case(t) if t.isupper() else t).rstrip(".")
+            continue
+        if isinstance(b, Heading) and re.fullmatch(r"[IV]+", t):
+            b.text = "Part " + t
+        out.append(b)
+    work.blocks = out
+
+
+quirk("lenape-and-their-legends", after=_lenape, keep_notes_heading=True,
       start=r"^PREFACE\.$", end=r"^INDEX OF AUTHORS\.?$",
       # Cross-references name notes by their printed number, which the renumbering keeps.
-      html_subs=[(r"Footnote \[(\d+)\]", r"note \1")],
+      html_subs=[(r"Footnote \[(\d+)\]", r"note \1"),
+                 # Braces drawn with characters: one groups the three Lenape tribes of a list; one gives a
+                 # root's three forms, its letters stacked; one joins two ways of saying the future.
+                 (r"(Minsi|Unami|Unalachtigo),(?:&nbsp;|&emsp;|\s)*\}", r"\1,"),
+                 (r'<span class="m-left_10">\{L\}</span><br />\s*(<i>General Algonkin root</i>) 8\{N\} I\.', r"\1 8LI, 8NI or 8RI."),
+                 (r'<span class="m-left_10">\{R\}</span><br />', ""),
+                 (r"(<i>N'dellsintschi</i>,)&emsp; &nbsp;\}</span><br />\s*<span class=\"m-left_4\">or(?:&emsp;|&nbsp;|\s)*\}&emsp; I shall be thus\.</span><br />\s*"
+                  r'<span class="m-left_5">(<i>Nantsch n\'dellsin</i>), \}</span>', r"\1 or \2, I shall be thus.</span>")],
       drop=[r"^CONTENTS\.$", r"^THE LENAPE AND THEIR LEGENDS\.$"])
 
 quirk("old-indian-legends",
@@ -92,7 +136,11 @@ quirk("journal-of-john-woolman",
 
 quirk("letters-from-an-american-farmer",
       start=r"^INTRODUCTION$", end=r"^The End$",
-      cut=[(r"^CONTENTS$", r"^LETTER$")],
+      # The contents run to the title page of the first edition; the introduction's signature and
+      # place are no headings.
+      cut=[(r"^CONTENTS$", r"^LETTERS FROM AN AMERICAN FARMER;$")],
+      demote=[r"(?i)warren barton blake\.", r"(?i)bradford hills, west chester,? pennsylvania\."],
+      text_subs=[(r"^WARREN BARTON BLAKE\.$", "Warren Barton Blake.")],  # too short to be title-cased as a capital paragraph
       refs={"re": r"^LETTER ([IVX]+)\b", "kind": "h"})
 
 quirk("the-scarlet-letter",
@@ -275,8 +323,24 @@ quirk("jefferson-memoir-and-letters-2", capitalise_headings=True, letters=True,
                  (r'<a name="linkimage-0004"[^>]*>\s*<!-- IMG --></a>\s*<img src="images/greek2\.jpg"[^>]*>',
                   "\u03c4\u1f78 \u03ba\u03b1\u03bb\u1f78\u03bd")])
 
-quirk("speeches-and-letters-of-lincoln",
-      start=r"^INTRODUCTION$", cut=[(r"^PUBLISHERS. NOTE$", r"^LINCOLN.S SPEECHES AND LETTERS$")],
+def _lincoln(work):
+    """The half-title above the first speech repeats the book's title; the appendix holds the
+    anecdotes alone, and its title and theirs make one heading."""
+    out = []
+    for b in work.blocks:
+        t = plain(b.text).strip() if isinstance(b, Heading) else ""
+        if re.fullmatch(r"LINCOLN.S SPEECHES AND LETTERS", t):
+            continue
+        if t == "ANECDOTES" and out and isinstance(out[-1], Heading) and plain(out[-1].text).strip() == "Appendix":
+            out[-1].text = "Appendix: Anecdotes"
+            continue
+        out.append(b)
+    work.blocks = out
+
+
+quirk("speeches-and-letters-of-lincoln", hook=_lincoln,
+      # The contents (with its own "Appendix" heading) and the publishers' note.
+      start=r"^INTRODUCTION$", cut=[(r"^CONTENTS$", r"^LINCOLN.S SPEECHES AND LETTERS$")],
       drop_images=[r"illus26", r"illus259", r"illus00[12]"])
 
 quirk("personal-memoirs-of-grant",
@@ -466,8 +530,25 @@ quirk("symbolism-of-freemasonry",
       start=r"^Preface\.?$", end=r"^Synoptical Index\.?$",
       refs={"re": r"^([IVXL]+)\. ", "kind": "h"})
 
-quirk("mysteries-of-free-masonry",
-      start=r"^MORGAN.S EXPOSE", drop=[r"^\[THE END\.\]$"])
+def _mysteries(work):
+    """A degree's title stands right above the first ceremony of it, both set as headings of one
+    size: one heading, as the first degree's is."""
+    out = []
+    for b in work.blocks:
+        if (isinstance(b, Heading) and out and isinstance(out[-1], Heading)
+                and plain(out[-1].text).endswith("Degree") and plain(b.text).startswith("Ceremonies")):
+            out[-1].text += ": " + b.text
+            continue
+        out.append(b)
+    work.blocks = out
+
+
+quirk("mysteries-of-free-masonry", after=_mysteries,
+      start=r"^MORGAN.S EXPOSE", drop=[r"^\[THE END\.\]$"],
+      # The diploma and the third heaven's triangle are small enough to pass for ornaments.
+      keep_images=[r"diploma\.", r"triangle2\."],
+      # The first lecture's title is set below its first section's, where every later lecture has it above.
+      html_subs=[(r'(<h4>FIRST SECTION\.</h4>)\s*(<h4 class="sc">Lecture on the First Degree of Masonry\.</h4>)', r"\2\n\1")])
 
 def _builders(work):
     """A chapter's title stands above its mottoes, and again, with the
