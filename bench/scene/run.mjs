@@ -1,75 +1,110 @@
 // The landscape behind the library, in headless chromium against the real launcher:
-//  - the main-thread time of one frame of the scene, at 1280 x 860 (DPR 1) and 2560 x 1440 (DPR 2): the frame's
-//    script alone, and with the drawing flushed to pixels (the canvas read back one pixel), median and 95th
-//    percentile over the frames (target: median under 4 ms);
-//  - the longest task while the window is resized back and forth (each resize rebuilds the static layer; target:
-//    no task over 50 ms), and the rebuild's own time;
+//  - the main-thread time of one frame of the scene, at 1280 x 860 (DPR 1) and 2560 x 1440 (DPR 2), and at 1280 x 860
+//    in the dark theme (with the stars): the frame's script alone, and with the drawing flushed to pixels (the canvas
+//    read back one pixel), median and 95th percentile over the frames (target: median under 4 ms);
+//  - resizing the window back and forth: the longest task while each rebuild of the static layer runs (target: no
+//    task over 50 ms) and the time from the end of the resize to the new layer on screen;
 //  - the time from navigation to the home grid drawn, first visit with the start screen against the scene switched
 //    off, loads interleaved, fresh context each (target: the start screen adds nothing).
+// With CF_BENCH_BEFORE naming an older build's launcher, both builds are measured in turns, round by round, so that
+// a machine busy with other work weighs on both alike.
 //
-//   bench/scene/run [frames] [loads]     (CF_LAUNCHER defaults to build/calimere-fennick; 300 frames, 7 loads)
+//   bench/scene/run [frames] [loads] [rounds]   (CF_LAUNCHER defaults to build/calimere-fennick; 300 frames, 7 loads
+//                                                and 1 round, or 2 rounds with CF_BENCH_BEFORE)
+import path from 'node:path';
+import { loadavg } from 'node:os';
 import { chromium } from 'playwright-core';
 import { startLauncher, BASE_URL, LAUNCHER } from '../../tests/e2e/harness.mjs';
 import { watchGrid } from '../grid-watch.mjs';
 
 const FRAMES = Number(process.argv[2] || 300);
 const LOADS = Number(process.argv[3] || 7);
+const ROUNDS = Number(process.argv[4] || (process.env.CF_BENCH_BEFORE ? 2 : 1));
+// Window size, device pixel ratio and theme: the dark theme adds the twinkling stars.
+const CASES = [[1280, 860, 1, 'light'], [2560, 1440, 2, 'light'], [1280, 860, 1, 'dark']];
 const sorted = (xs) => [...xs].sort((a, b) => a - b);
 const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
 const p95 = (xs) => sorted(xs)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
 
-// Times every animation-frame callback of the scene: its script, then the canvas flushed by a one-pixel read.
+// Times every animation-frame callback of the scene: its script, then the canvas flushed by a one-pixel read. While
+// a resize rebuild is under way (from the scene's 160 ms timer to the new size on the canvas), times every
+// callback of the page, whichever way the rebuild is scheduled.
 function timeSceneFrames() {
   window.__frameScript = [];
   window.__frameTotal = [];
+  window.__rebuild = null;
+  const timed = (fn) => function (...args) {
+    const t0 = performance.now();
+    try {
+      return fn.apply(this, args);
+    } finally {
+      if (__rebuild) __rebuild.longest = Math.max(__rebuild.longest, performance.now() - t0);
+    }
+  };
   const raf = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (fn) => raf((now) => {
+  window.requestAnimationFrame = (fn) => raf(timed((now) => {
     const canvas = document.getElementById('qx-lib3d');
     const t0 = performance.now();
     fn(now);
     const t1 = performance.now();
-    if (canvas && window.__qxLib3D && fn.name === 'tick') {
+    if (canvas && window.__qxLib3D && fn.name === 'tick' && !__rebuild) {
       canvas.getContext('2d').getImageData(0, 0, 1, 1);
       __frameScript.push(t1 - t0);
       __frameTotal.push(performance.now() - t0);
     }
-  });
-  // The scene rebuilds in a timer 160 ms after the last resize: those timers' callbacks are timed.
-  window.__rebuilds = [];
+  }));
   const later = window.setTimeout.bind(window);
-  window.setTimeout = (fn, ms, ...rest) => later(ms === 160 && typeof fn === 'function' ? () => {
-    const t0 = performance.now();
-    fn();
-    __rebuilds.push(performance.now() - t0);
-  } : fn, ms, ...rest);
+  window.setTimeout = (fn, ms, ...rest) => {
+    if (typeof fn !== 'function') return later(fn, ms, ...rest);
+    if (ms === 160) {
+      const resized = fn;
+      fn = () => {
+        __rebuild = { start: performance.now(), longest: 0 };
+        resized();
+      };
+    }
+    return later(timed(fn), ms, ...rest);
+  };
+  if (window.requestIdleCallback) {
+    const idle = window.requestIdleCallback.bind(window);
+    window.requestIdleCallback = (fn, options) => idle(timed(fn), options);
+  }
   window.__longTasks = [];
   new PerformanceObserver((list) => list.getEntries().forEach((e) => __longTasks.push(e.duration)))
     .observe({ type: 'longtask', buffered: true });
 }
 
 // A returning user's settings: no start screen or card on '#book' (a hash that names a book skips the start screen).
-function seen() {
+function seen(theme) {
   localStorage.setItem('qx_onboard_v1', '1');
+  localStorage.setItem('tolvar_theme', theme);
 }
 
-async function frameTimes(browser, width, height, dpr) {
+async function frameTimes(browser, width, height, dpr, theme) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: dpr });
   const page = await context.newPage();
-  await page.addInitScript(seen);
+  await page.addInitScript(seen, theme);
   await page.addInitScript(timeSceneFrames);
   await page.goto(BASE_URL + '/#book');
-  await page.waitForFunction((n) => window.__frameTotal && __frameTotal.length >= n, FRAMES + 30, { timeout: 120000 });
+  await page.waitForFunction((n) => window.__frameTotal && __frameTotal.length >= n, FRAMES + 30,
+    { timeout: 120000 + FRAMES * 1000 });
   const t = await page.evaluate(() => ({ script: __frameScript.slice(30), total: __frameTotal.slice(30),
     size: document.getElementById('qx-lib3d').width + ' x ' + document.getElementById('qx-lib3d').height }));
 
   // Resizes: each rebuilds the static layer 160 ms after the last one.
-  await page.evaluate(() => { __longTasks.length = 0; __rebuilds.length = 0; });
+  await page.evaluate(() => { __longTasks.length = 0; });
+  const rebuilds = [];
   for (let i = 0; i < 6; i++) {
     const w = i % 2 ? width : Math.round(width * 0.8);
     await page.setViewportSize({ width: w, height });
-    await page.waitForFunction((w) => document.getElementById('qx-lib3d').width === Math.round(w * devicePixelRatio), w);
+    rebuilds.push(await (await page.waitForFunction((w) => {
+      if (!__rebuild || document.getElementById('qx-lib3d').width !== Math.round(w * devicePixelRatio)) return false;
+      const done = { longest: __rebuild.longest, shown: performance.now() - __rebuild.start };
+      __rebuild = null;
+      return done;
+    }, w, { timeout: 120000 })).jsonValue());
   }
-  const { longTasks, rebuilds } = await page.evaluate(() => ({ longTasks: __longTasks.slice(), rebuilds: __rebuilds.slice() }));
+  const longTasks = await page.evaluate(() => __longTasks.slice());
   await context.close();
   return { ...t, longTasks, rebuilds };
 }
@@ -86,37 +121,69 @@ async function gridTime(browser, startScreen) {
   return t;
 }
 
-const server = await startLauncher(LAUNCHER);
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-  headless: true
-});
-try {
-  const ms = (x) => x.toFixed(2).padStart(8) + ' ms';
-  console.log(`scene frames (${FRAMES} after 30 discarded), main-thread time per frame`);
-  for (const [w, h, dpr] of [[1280, 860, 1], [2560, 1440, 2]]) {
-    const r = await frameTimes(browser, w, h, dpr);
-    console.log(`  ${w} x ${h} DPR ${dpr} (canvas ${r.size})`);
-    console.log(`    script            median ${ms(median(r.script))}   p95 ${ms(p95(r.script))}`);
-    console.log(`    script + pixels   median ${ms(median(r.total))}   p95 ${ms(p95(r.total))}   target: median < 4 ms`);
-    console.log(`    resize rebuild    median ${ms(median(r.rebuilds))}   (${r.rebuilds.length} rebuilds)` +
-      `   longest task ${ms(Math.max(0, ...r.longTasks))}   (${r.longTasks.length} tasks over 50 ms; target: none)`);
+// One round for a build: its launcher and a fresh browser; the frames at each size, then the grid loads.
+async function round(launcher, into) {
+  const server = await startLauncher(launcher);
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+    headless: true
+  });
+  try {
+    for (const [w, h, dpr, theme] of CASES) {
+      const r = await frameTimes(browser, w, h, dpr, theme);
+      const at = into.sizes[`${w} x ${h} DPR ${dpr}, ${theme}`] ||= { script: [], total: [], longest: [], shown: [], longTasks: [] };
+      at.canvas = r.size;
+      at.script.push(...r.script);
+      at.total.push(...r.total);
+      at.longest.push(...r.rebuilds.map((x) => x.longest));
+      at.shown.push(...r.rebuilds.map((x) => x.shown));
+      at.longTasks.push(...r.longTasks);
+    }
+    await gridTime(browser, true);
+    for (let i = 0; i < LOADS; i++) {
+      const a = await gridTime(browser, true);
+      if (!a.intro) throw new Error('the start screen did not show');
+      into.on.push(a.grid);
+      into.off.push((await gridTime(browser, false)).grid);
+    }
+  } finally {
+    await browser.close();
+    await server.stop();
   }
+}
 
-  await gridTime(browser, true);
-  const on = [], off = [];
-  for (let i = 0; i < LOADS; i++) {
-    const a = await gridTime(browser, true);
-    if (!a.intro) throw new Error('the start screen did not show');
-    on.push(a.grid);
-    off.push((await gridTime(browser, false)).grid);
+const builds = [];
+if (process.env.CF_BENCH_BEFORE) builds.push({ name: 'before', launcher: path.resolve(process.env.CF_BENCH_BEFORE) });
+builds.push({ name: 'this build', launcher: LAUNCHER });
+for (const build of builds) Object.assign(build, { sizes: {}, on: [], off: [] });
+for (let r = 0; r < ROUNDS; r++) for (const build of builds) await round(build.launcher, build);
+
+const ms = (x) => (x.toFixed(2) + ' ms').padStart(22);
+const row = (label, pick, target = '') => console.log('  ' + label.padEnd(34) + builds.map((b) => pick(b)).join('') + '   ' + target);
+console.log(`scene frames (${FRAMES} a round after 30 discarded, ${ROUNDS} round(s)); load average ` +
+  loadavg().map((x) => x.toFixed(1)).join(' '));
+console.log('  '.padEnd(36) + builds.map((b) => b.name.padStart(22)).join(''));
+for (const size of Object.keys(builds[0].sizes)) {
+  console.log(`  ${size} (canvas ${builds[0].sizes[size].canvas})`);
+  const at = (b) => b.sizes[size];
+  row('frame script, median', (b) => ms(median(at(b).script)));
+  row('frame script, p95', (b) => ms(p95(at(b).script)));
+  row('frame script + pixels, median', (b) => ms(median(at(b).total)), 'target < 4 ms');
+  row('frame script + pixels, p95', (b) => ms(p95(at(b).total)));
+  row('resize: longest task, median', (b) => ms(median(at(b).longest)));
+  row('resize: longest task, max', (b) => ms(Math.max(...at(b).longest)));
+  row('resize: tasks over 50 ms', (b) => String(at(b).longTasks.length).padStart(22), 'target: none');
+  row('resize: new layer shown after', (b) => ms(median(at(b).shown)));
+}
+console.log(`home grid drawn, ${LOADS} loads each a round, interleaved, after one warm-up, medians`);
+row('start screen off (scene off)', (b) => ms(median(b.off)));
+row('start screen on (first visit)', (b) => ms(median(b.on)));
+row('ratio on / off', (b) => (median(b.on) / median(b.off)).toFixed(2).padStart(22), 'target: 1.00');
+if (builds.length === 2) {
+  const f = (b, size) => median(b.sizes[size].total);
+  for (const size of Object.keys(builds[0].sizes)) {
+    console.log(`frame at ${size}, before / this build: ${(f(builds[0], size) / f(builds[1], size)).toFixed(2)}x`);
   }
-  console.log(`home grid drawn, ${LOADS} loads each, interleaved, after one warm-up, medians`);
-  console.log(`  start screen off (scene off)   ${ms(median(off))}`);
-  console.log(`  start screen on (first visit)  ${ms(median(on))}   ratio on / off ${(median(on) / median(off)).toFixed(2)}`);
-} finally {
-  await browser.close();
-  await server.stop();
 }

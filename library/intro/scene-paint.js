@@ -1,6 +1,7 @@
 /* The landscape behind the library, as drawing over a 2D context: the seeded generator, the three palettes, the
-   build of a scene for a window size (stars, fog banks, ridges with their firs), the static layer drawn once per
-   build, and the moving parts drawn on every frame. No state of its own: scene.js owns the canvas and the clock. */
+   build of a scene for a window size (stars, fog banks, ridges with their firs), the static layer as steps drawn
+   once per build, and the moving parts of a frame, each with the box it paints. No state of its own: scene.js owns
+   the canvas, the clock and what is repainted when. */
 (function () {
   if (!__qxOnce("__qxScenePaint")) return;
 
@@ -189,63 +190,89 @@
     ctx.fill();
   }
 
-  // The lake: water, and inside it only, the mountain and the third ridge mirrored about the lake line.
-  function drawLake(ctx, s, pal) {
-    var L = s.lake, H = s.H, W = s.W;
-    var water = ctx.createLinearGradient(0, L, 0, H);
+  // The lake's water: a vertical gradient from the water colour to the same at opacity 0.85.
+  function drawWater(ctx, s, pal) {
+    var water = ctx.createLinearGradient(0, s.lake, 0, s.H);
     water.addColorStop(0, "rgba(" + pal.water + ", 1)");
     water.addColorStop(1, "rgba(" + pal.water + ", .85)");
     ctx.fillStyle = water;
-    ctx.fillRect(0, L, W, H - L);
+    ctx.fillRect(0, s.lake, s.W, s.H - s.lake);
+  }
 
+  // Inside the lake only, a drawing mirrored about the lake line and moved `drop` pixels down, at `alpha`.
+  function mirrored(ctx, s, drop, alpha, drawing) {
     ctx.save();
     ctx.beginPath();
-    ctx.rect(0, L, W, H - L);
+    ctx.rect(0, s.lake, s.W, s.H - s.lake);
     ctx.clip();
-    ctx.save();
-    ctx.translate(0, 2 * L);
+    ctx.translate(0, 2 * s.lake + drop);
     ctx.scale(1, -1);
-    ctx.globalAlpha = 0.35;
-    drawMountain(ctx, s, pal);
-    ctx.restore();
-    ctx.translate(0, 2 * L + 8);
-    ctx.scale(1, -1);
-    ctx.globalAlpha = 0.45;
-    drawRidge(ctx, s, s.ridges[2], "rgb(" + pal.ridges[1] + ")");
+    ctx.globalAlpha = alpha;
+    drawing();
     ctx.restore();
   }
 
-  // Everything that does not move, drawn once per build in CSS pixels (the context already scaled).
-  function drawStatic(ctx, s, pal) {
-    var W = s.W, H = s.H, u = s.u;
-    var sky = ctx.createLinearGradient(0, 0, 0, 0.6 * H);
+  function drawSky(ctx, s, pal) {
+    var sky = ctx.createLinearGradient(0, 0, 0, 0.6 * s.H);
     sky.addColorStop(0, pal.sky[0]);
     sky.addColorStop(0.6, pal.sky[1]);
     sky.addColorStop(1, pal.sky[2]);
     ctx.fillStyle = sky;
-    ctx.fillRect(0, 0, W, H);
+    ctx.fillRect(0, 0, s.W, s.H);
+  }
 
-    var m = 0.04 * u, cx = 0.2 * W, cy = 0.15 * H;
-    var glow = ctx.createRadialGradient(cx, cy, 0, cx, cy, 7 * m);
+  // The sun or the moon: a square of glow, then the disc.
+  function sun(s) {
+    var m = 0.04 * s.u;
+    return { x: 0.2 * s.W, y: 0.15 * s.H, m: m };
+  }
+
+  function drawGlow(ctx, s, pal) {
+    var c = sun(s), m = c.m;
+    var glow = ctx.createRadialGradient(c.x, c.y, 0, c.x, c.y, 7 * m);
     glow.addColorStop(0, "rgba(" + pal.glow + ", .45)");
     glow.addColorStop(1, "rgba(" + pal.glow + ", 0)");
     ctx.fillStyle = glow;
-    ctx.fillRect(cx - 7 * m, cy - 7 * m, 14 * m, 14 * m);
+    ctx.fillRect(c.x - 7 * m, c.y - 7 * m, 14 * m, 14 * m);
+  }
+
+  function drawDisc(ctx, s, pal) {
+    var c = sun(s);
     ctx.fillStyle = pal.disc;
     ctx.beginPath();
-    ctx.arc(cx, cy, m, 0, 2 * Math.PI);
+    ctx.arc(c.x, c.y, c.m, 0, 2 * Math.PI);
     ctx.fill();
+  }
 
-    drawMountain(ctx, s, pal);
+  /* Everything that does not move, as steps in drawing order over a context already scaled to CSS pixels, so that
+     a build can spread the layer over several tasks. A step draws whole shapes: a shape cut in two would get other
+     anti-aliased edges. Only the fills of rectangles (the sky, the glow, the water) carry `rows`, the CSS pixel
+     rows they cover, and may be drawn a band of rows at a time. */
+  function staticSteps(s, pal) {
+    var glow = sun(s);
+    var steps = [
+      { rows: [0, s.H], draw: function (ctx) { drawSky(ctx, s, pal); } },
+      { rows: [glow.y - 7 * glow.m, glow.y + 7 * glow.m], draw: function (ctx) { drawGlow(ctx, s, pal); } },
+      { draw: function (ctx) { drawDisc(ctx, s, pal); } },
+      { draw: function (ctx) { drawMountain(ctx, s, pal); } }
+    ];
     s.ridges.forEach(function (ridge, i) {
-      drawRidge(ctx, s, ridge, "rgb(" + pal.ridges[i] + ")");
-      if (i === 2) drawLake(ctx, s, pal);
+      steps.push({ draw: function (ctx) { drawRidge(ctx, s, ridge, "rgb(" + pal.ridges[i] + ")"); } });
+      if (i !== 2) return;
+      // Right after the third ridge, the lake, with the mountain and that ridge mirrored in it.
+      steps.push(
+        { rows: [s.lake, s.H], draw: function (ctx) { drawWater(ctx, s, pal); } },
+        { draw: function (ctx) { mirrored(ctx, s, 0, 0.35, function () { drawMountain(ctx, s, pal); }); } },
+        { draw: function (ctx) {
+          mirrored(ctx, s, 8, 0.45, function () { drawRidge(ctx, s, ridge, "rgb(" + pal.ridges[1] + ")"); });
+        } });
     });
+    return steps;
   }
 
   /* ---- the moving parts ---- */
 
-  // The fog gradients, built once per scene: a disc of radius 1 at the origin, placed by a transform.
+  // The fog gradient, built once per palette: a disc of radius 1 at the origin, placed by a transform.
   function fogStyle(ctx, pal) {
     var g = ctx.createRadialGradient(0, 0, 0, 0, 0, 1);
     g.addColorStop(0, "rgba(" + pal.fog + ", .32)");
@@ -253,56 +280,110 @@
     return g;
   }
 
-  // One frame over a copy of the static layer, at elapsed time `motion.T`; moves the fog by `dt`.
-  function drawMoving(ctx, s, pal, motion, dt, fog) {
-    var W = s.W, H = s.H, i;
-    if (pal.stars) {
-      ctx.fillStyle = "rgb(236, 240, 255)";
-      for (i = 0; i < s.stars.length; i++) {
-        var st = s.stars[i];
-        ctx.globalAlpha = 0.25 + 0.5 * (0.5 + 0.5 * Math.sin(1.1 * motion.T + st.phase));
-        ctx.fillRect(st.x, st.y, st.size, st.size);
-      }
-      ctx.globalAlpha = 1;
-    }
-
-    ctx.fillStyle = fog;
-    for (i = 0; i < s.fog.length; i++) {
+  // Each bank drifts right; once its left edge has passed the right side it comes back in from the left.
+  function moveFog(s, boost, dt) {
+    for (var i = 0; i < s.fog.length; i++) {
       var bank = s.fog[i], r = bank.w / 2;
-      bank.x += (bank.speed + 20 * motion.boost) * dt;
-      if (bank.x - r > W) bank.x = -r;
-      ctx.save();
-      ctx.translate(bank.x, bank.y);
-      ctx.scale(r, 0.22 * r);
-      ctx.fillRect(-1, -1, 2, 2);
-      ctx.restore();
+      bank.x += (bank.speed + 20 * boost) * dt;
+      if (bank.x - r > s.W) bank.x = -r;
     }
+  }
 
-    ctx.strokeStyle = "rgb(" + pal.ripple + ")";
-    ctx.lineWidth = 1;
-    for (i = 0; i < 18; i++) {
-      var alpha = 0.18 + 0.2 * Math.sin(1.8 * motion.T + i);
-      if (alpha <= 0) continue;
-      var y = s.lake + 6 + ((37 * i) % 100) / 100 * (H - s.lake - 30);
-      var x = 0.2 * W + Math.sin(2.3 * i + 0.6 * motion.T) * (10 + 0.25 * (y - s.lake));
-      ctx.globalAlpha = alpha;
-      ctx.beginPath();
-      ctx.moveTo(x - 10, y);
-      ctx.lineTo(x + 10, y);
-      ctx.stroke();
+  // A bank's box: the gradient's disc squashed to 0.22 of its height.
+  function fogBox(bank) {
+    var r = bank.w / 2;
+    return [bank.x - r, bank.y - 0.22 * r, bank.x + r, bank.y + 0.22 * r];
+  }
+
+  /* Everything that moves, for one frame at elapsed time motion.T, in drawing order: each part has the box it may
+     paint ([x0, y0, x1, y1] in CSS pixels) and its drawing, so that scene.js can repaint only where something
+     changed. Fog banks are marked `drift`: they move a fraction of a pixel per frame and scene.js paints them
+     wherever it repaints, rather than following each. */
+  function movingParts(s, pal, motion, fog) {
+    var parts = [], T = motion.T, i;
+    if (pal.stars) {
+      for (i = 0; i < s.stars.length; i++) parts.push(starPart(s.stars[i], T));
     }
-    ctx.globalAlpha = 1;
+    parts.push.apply(parts, fogParts(s, fog));
+    for (i = 0; i < 18; i++) parts.push(ripplePart(s, pal, i, T));
+    parts.push(eaglePart(s, pal, motion));
+    return parts;
+  }
 
+  function starPart(star, T) {
+    var alpha = 0.25 + 0.5 * (0.5 + 0.5 * Math.sin(1.1 * T + star.phase));
+    return {
+      box: [star.x, star.y, star.x + star.size, star.y + star.size],
+      draw: function (ctx) {
+        ctx.globalAlpha = alpha;
+        ctx.fillStyle = "rgb(236, 240, 255)";
+        ctx.fillRect(star.x, star.y, star.size, star.size);
+        ctx.globalAlpha = 1;
+      }
+    };
+  }
+
+  function fogParts(s, fog) {
+    return s.fog.map(function (bank) { return fogPart(bank, fog); });
+  }
+
+  function fogPart(bank, fog) {
+    var r = bank.w / 2, x = bank.x, y = bank.y;
+    return {
+      box: fogBox(bank),
+      drift: true,
+      draw: function (ctx) {
+        ctx.save();
+        ctx.fillStyle = fog;
+        ctx.translate(x, y);
+        ctx.scale(r, 0.22 * r);
+        ctx.fillRect(-1, -1, 2, 2);
+        ctx.restore();
+      }
+    };
+  }
+
+  // Ripple i: a stroke of 20 pixels, width 1, swaying about a fifth of the width; at opacity 0 or below, nothing.
+  function ripplePart(s, pal, i, T) {
+    var alpha = 0.18 + 0.2 * Math.sin(1.8 * T + i);
+    var y = s.lake + 6 + ((37 * i) % 100) / 100 * (s.H - s.lake - 30);
+    var x = 0.2 * s.W + Math.sin(2.3 * i + 0.6 * T) * (10 + 0.25 * (y - s.lake));
+    return {
+      box: [x - 10, y - 0.5, x + 10, y + 0.5],
+      draw: function (ctx) {
+        if (alpha <= 0) return;
+        ctx.globalAlpha = alpha;
+        ctx.strokeStyle = "rgb(" + pal.ripple + ")";
+        ctx.lineWidth = 1;
+        ctx.beginPath();
+        ctx.moveTo(x - 10, y);
+        ctx.lineTo(x + 10, y);
+        ctx.stroke();
+        ctx.globalAlpha = 1;
+      }
+    };
+  }
+
+  // The eagle: two curved strokes meeting at its centre, the wing tips flapping. Its box holds the curves' control
+  // points (a curve stays inside them) and a line width around them, for the round caps and the pointed join.
+  function eaglePart(s, pal, motion) {
     var e = 0.018 * s.u, f = 0.15 * Math.sin(1.3 * motion.T);
-    var ex = 0.45 * W + 0.22 * W * Math.cos(motion.angle), ey = 0.3 * H + 0.05 * H * Math.sin(motion.angle);
-    ctx.strokeStyle = pal.eagle;
-    ctx.lineWidth = Math.max(1.6, 0.22 * e);
-    ctx.lineCap = "round";
-    ctx.beginPath();
-    ctx.moveTo(ex - 1.6 * e, ey - e * (0.35 + f));
-    ctx.quadraticCurveTo(ex - 0.7 * e, ey - 0.55 * e, ex, ey);
-    ctx.quadraticCurveTo(ex + 0.7 * e, ey - 0.55 * e, ex + 1.6 * e, ey - e * (0.35 + f));
-    ctx.stroke();
+    var x = 0.45 * s.W + 0.22 * s.W * Math.cos(motion.angle), y = 0.3 * s.H + 0.05 * s.H * Math.sin(motion.angle);
+    var width = Math.max(1.6, 0.22 * e), tipY = y - e * (0.35 + f);
+    return {
+      box: [x - 1.6 * e - width, Math.min(tipY, y - 0.55 * e) - width, x + 1.6 * e + width, y + width],
+      draw: function (ctx) {
+        ctx.strokeStyle = pal.eagle;
+        ctx.lineWidth = width;
+        ctx.lineCap = "round";
+        ctx.beginPath();
+        ctx.moveTo(x - 1.6 * e, tipY);
+        ctx.quadraticCurveTo(x - 0.7 * e, y - 0.55 * e, x, y);
+        ctx.quadraticCurveTo(x + 0.7 * e, y - 0.55 * e, x + 1.6 * e, tipY);
+        ctx.stroke();
+        ctx.lineCap = "butt";
+      }
+    };
   }
 
   window.qxMulberry32 = qxMulberry32;
@@ -310,8 +391,11 @@
     palettes: PALETTES,
     paletteGroup: paletteGroup,
     build: build,
-    drawStatic: drawStatic,
+    staticSteps: staticSteps,
     fogStyle: fogStyle,
-    drawMoving: drawMoving
+    fogBox: fogBox,
+    moveFog: moveFog,
+    fogParts: fogParts,
+    movingParts: movingParts
   };
 })();

@@ -4,12 +4,17 @@ import { useLibrary } from './harness.mjs';
 
 const lib = useLibrary();
 
-// Counts the frames the scene draws: each one starts by copying its static layer onto #qx-lib3d.
+// Counts the frames the scene draws: each one copies parts of its static layer onto #qx-lib3d in one callback.
 function countSceneFrames() {
   window.__sceneFrames = 0;
+  let counted = false;
   const drawImage = CanvasRenderingContext2D.prototype.drawImage;
   CanvasRenderingContext2D.prototype.drawImage = function (...args) {
-    if (this.canvas && this.canvas.id === 'qx-lib3d') window.__sceneFrames++;
+    if (this.canvas && this.canvas.id === 'qx-lib3d' && !counted) {
+      counted = true;
+      window.__sceneFrames++;
+      queueMicrotask(() => { counted = false; });
+    }
     return drawImage.apply(this, args);
   };
 }
@@ -94,7 +99,8 @@ test('the start tap never reaches the control beneath it; a click a second later
   await page.goto('/');
   await lib.waitForBoot(page);
   await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
-  await page.clock.runFor(400);
+  // The scene is built in idle time, a step at a time: the title comes once it is drawn.
+  for (let ms = 0; ms < 3000 && !(await page.$('#qx-intro-title')); ms += 100) await page.clock.runFor(100);
   await page.waitForSelector('#qx-intro-title');
   assert.equal(await page.textContent('#qx-intro-title .m'), 'Calimere Fennick');
   assert.equal(await page.textContent('#qx-intro-title .qx-st-tag'), 'The library of the United States');
@@ -160,16 +166,22 @@ const canvasPrint = (page) => page.evaluate(() => {
 const serious = (violations) => violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
 const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 3);
 
+// The scene is rebuilt in idle time: waits until the top row shows the palette's sky.
+const skyTurns = (page, rgb, why) => page.waitForFunction((rgb) => {
+  const c = document.getElementById('qx-lib3d');
+  const sky = c.getContext('2d').getImageData(Math.floor(c.width / 2), 0, 1, 1).data;
+  return rgb.every((v, i) => Math.abs(v - sky[i]) <= 3);
+}, rgb, { timeout: 10000 }).catch(() => { throw new Error(`no ${why}`); });
+
 test('a palette change redraws the scene: light to sepia does, dark to slate (the same palette) does not', async () => {
   const page = await startScreen();
   await enter(page);
   await page.evaluate(() => __qxLib3D.stop());
   assert.ok(near(await skyTop(page), [0x9f, 0xc2, 0xdc]), 'light sky');
   await page.evaluate(() => qxSetTheme('sepia'));
-  await page.waitForFunction(() => true);
-  assert.ok(near(await skyTop(page), [0xd6, 0xd0, 0xbc]), 'sepia sky');
+  await skyTurns(page, [0xd6, 0xd0, 0xbc], 'sepia sky');
   await page.evaluate(() => qxSetTheme('dark'));
-  assert.ok(near(await skyTop(page), [0x04, 0x07, 0x0e]), 'dark sky');
+  await skyTurns(page, [0x04, 0x07, 0x0e], 'dark sky');
 
   // Let the fog drift, so that a rebuild (which puts it back) would show.
   await page.evaluate(() => __qxLib3D.start());
@@ -182,6 +194,52 @@ test('a palette change redraws the scene: light to sepia does, dark to slate (th
   await page.evaluate(() => qxSetTheme('midnight'));
   await pageFrames(page);
   assert.equal(await canvasPrint(page), before, 'midnight changed the scene');
+  assert.deepEqual(lib.errors(page), []);
+});
+
+// Compares the canvas's rows above 0.4 and below 0.9 of its height (the sky with the stars, the sun and the eagle's
+// flight; the foot of the lake with its ripples), which the drifting fog never reaches at 1280 x 860, with the
+// rows kept by the previous call: returns the pixels where a channel differs by more than 2 and their bounds.
+const clearOfFogChanges = (page) => page.evaluate(() => {
+  const c = document.getElementById('qx-lib3d');
+  const g = c.getContext('2d');
+  const top = Math.floor(0.4 * c.height), foot = Math.ceil(0.9 * c.height);
+  const now = [[0, g.getImageData(0, 0, c.width, top).data], [foot, g.getImageData(0, foot, c.width, c.height - foot).data]];
+  const kept = window.__keptRows || now;
+  const out = { pixels: 0, x0: Infinity, y0: Infinity, x1: -1, y1: -1 };
+  now.forEach(([y0, rows], k) => {
+    for (let i = 0; i < rows.length; i++) {
+      if (Math.abs(rows[i] - kept[k][1][i]) <= 2) continue;
+      const p = i >> 2, x = p % c.width, y = y0 + Math.floor(p / c.width);
+      out.pixels++;
+      Object.assign(out, { x0: Math.min(out.x0, x), y0: Math.min(out.y0, y), x1: Math.max(out.x1, x), y1: Math.max(out.y1, y) });
+      i = (p << 2) + 3;
+    }
+  });
+  window.__keptRows = now;
+  return out;
+});
+
+test('frames repaint only what moved and leave no trace: the canvas matches a fresh build at the same moment', async () => {
+  const page = await startScreen();
+  await enter(page);
+  for (const [theme, sky, other, otherSky] of [['dark', [0x04, 0x07, 0x0e], 'sepia', [0xd6, 0xd0, 0xbc]],
+    ['light', [0x9f, 0xc2, 0xdc], 'sepia', [0xd6, 0xd0, 0xbc]]]) {
+    await page.evaluate((t) => qxSetTheme(t), theme);
+    await skyTurns(page, sky, `${theme} sky`);
+    // long enough for the eagle to leave its place and every ripple and star to change
+    await page.waitForFunction((n) => window.__sceneFrames > n + 90, await frames(page), { timeout: 20000 });
+    await page.evaluate(() => __qxLib3D.stop());
+    await clearOfFogChanges(page);
+    // Two rebuilds draw the whole scene afresh with time and the eagle where they stopped (the fog starts over).
+    await page.evaluate((t) => qxSetTheme(t), other);
+    await skyTurns(page, otherSky, `${other} sky`);
+    await page.evaluate((t) => qxSetTheme(t), theme);
+    await skyTurns(page, sky, `${theme} sky again`);
+    const differ = await clearOfFogChanges(page);
+    assert.equal(differ.pixels, 0, `${theme}: pixels differ from a fresh build: ${JSON.stringify(differ)}`);
+    await page.evaluate(() => __qxLib3D.start());
+  }
   assert.deepEqual(lib.errors(page), []);
 });
 
