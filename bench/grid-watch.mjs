@@ -1,4 +1,15 @@
 // Shared by the benchmarks that time the library coming on screen.
+import { chromium } from 'playwright-core';
+
+// Headless chromium without the background work (networking, updates, sync) that would weigh on the timings.
+export function launchChromium() {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+    headless: true
+  });
+}
 
 // Runs in the page before any of its scripts: notes when the grid first holds author chips, then waits a frame, and
 // reports the time in __benchGrid and to the page binding __benchGridDone when there is one (a benchmark that waits

@@ -8,9 +8,8 @@
 //   bench/home/run [loads]        (CF_LAUNCHER defaults to build/calimere-fennick; 5 loads by default)
 import path from 'node:path';
 import { loadavg } from 'node:os';
-import { chromium } from 'playwright-core';
 import { startLauncher, quietStart, BASE_URL, LAUNCHER } from '../../tests/e2e/harness.mjs';
-import { watchGrid } from '../grid-watch.mjs';
+import { watchGrid, launchChromium } from '../grid-watch.mjs';
 
 const LOADS = Number(process.argv[2] || 5);
 const CASES = [['first visit', false], ['returning user', true]];
@@ -44,12 +43,7 @@ async function oneLoad(browser, returning) {
 // case, the cases taking turns.
 async function round(launcher, loads) {
   const server = await startLauncher(launcher);
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-    headless: true
-  });
+  const browser = await launchChromium();
   try {
     await oneLoad(browser, false);
     const out = CASES.map(() => []);

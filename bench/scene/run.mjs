@@ -13,9 +13,8 @@
 //                                                and 1 round, or 2 rounds with CF_BENCH_BEFORE)
 import path from 'node:path';
 import { loadavg } from 'node:os';
-import { chromium } from 'playwright-core';
 import { startLauncher, BASE_URL, LAUNCHER } from '../../tests/e2e/harness.mjs';
-import { watchGrid } from '../grid-watch.mjs';
+import { watchGrid, launchChromium } from '../grid-watch.mjs';
 
 const FRAMES = Number(process.argv[2] || 300);
 const LOADS = Number(process.argv[3] || 7);
@@ -124,12 +123,7 @@ async function gridTime(browser, startScreen) {
 // One round for a build: its launcher and a fresh browser; the frames at each size, then the grid loads.
 async function round(launcher, into) {
   const server = await startLauncher(launcher);
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-    headless: true
-  });
+  const browser = await launchChromium();
   try {
     for (const [w, h, dpr, theme] of CASES) {
       const r = await frameTimes(browser, w, h, dpr, theme);
