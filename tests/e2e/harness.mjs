@@ -11,8 +11,9 @@ import { chromium } from 'playwright-core';
 import { startFirefox } from './firefox.mjs';
 
 // The library asks for files this tree does not carry and handles their absence: the Explain cards file
-// is requested on every route change and answers 404; the browser logs each miss as a console error.
-const EXPECTED_MISSES = ['/books/cx-about.js'];
+// is requested on every route change, and the lexicon whenever the search dialog opens (a ?q= address opens it
+// at once); each answers 404, and the browser logs each miss as a console error.
+const EXPECTED_MISSES = ['/books/cx-about.js', '/data/qx-lemma.json.gz'];
 function isExpectedMiss(msg) {
   if (!/^Failed to load resource: .*404/.test(msg.text())) return false;
   const url = (msg.location() && msg.location().url) || '';
