@@ -137,7 +137,7 @@ row(`cold, 3 words (${builds.at(-1)[1].n} results)`, (m) => ms(median(m.cold)), 
 row('warm, 3 words', (m) => ms(median(m.warm)), 'target <= 20 ms');
 row(`cold, common words (${builds.at(-1)[1].nCommon} results)`, (m) => ms(median(m.common)), 'target <= 1500 ms');
 row('  first results shown after', (m) => ms(median(m.commonFirst)), 'target <= 300 ms');
-row('typed 1.5 s after boot: 3 words, cold', (m) => ms(median(m.typedCold)), 'target <= 500 ms');
+row('typed 1.5 s on: 3 words, cold', (m) => ms(median(m.typedCold)), 'target <= 500 ms');
 row('  common words, cold', (m) => ms(median(m.typedCommon)), 'target <= 1500 ms');
 row('    first results shown after', (m) => ms(median(m.typedFirst)), 'target <= 300 ms');
 row('JS heap, fresh page', (m) => m.fresh.toFixed(1) + ' MB', '');
