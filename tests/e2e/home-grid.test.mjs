@@ -103,8 +103,13 @@ test('the detail sheet star adds and removes the favourites row card at once', a
       stored: JSON.parse(localStorage.getItem('qx-favs') || '[]')
     };
   });
+  // The sheet rises in; the click waits for it to stand still (Firefox's click aims where the button is at the time).
   const openAndToggle = async (key) => {
-    await page.evaluate((k) => openDetail(DIALOGUES.find((w) => w.key === k)), key);
+    await page.evaluate((k) => {
+      openDetail(DIALOGUES.find((w) => w.key === k));
+      return Promise.all(document.getElementById('book-detail').getAnimations({ subtree: true })
+        .filter((a) => a.effect && a.effect.getComputedTiming().endTime !== Infinity).map((a) => a.finished.catch(() => {})));
+    }, key);
     await page.click('#qx-detail-fav');
   };
 
