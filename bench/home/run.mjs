@@ -3,8 +3,8 @@
 // document's arrival and DOMContentLoaded beside it, for a first visit (the start screen over the home) and for a
 // returning user (the start screen not shown, the landscape switched off); a fresh browser context per load, so
 // nothing comes from the browser's cache. As many traced loads again give the main thread's own running time up to the
-// grid, a figure that a machine busy with other work does not stretch. With CF_BENCH_BEFORE naming an older build's launcher, that build is
-// measured the same way, side by side.
+// grid, a figure that a machine busy with other work does not stretch. With CF_BENCH_BEFORE naming an older build's
+// launcher, that build is measured the same way, side by side.
 //
 //   bench/home/run [loads]        (CF_LAUNCHER defaults to build/calimere-fennick; 5 loads by default)
 import path from 'node:path';
