@@ -2,8 +2,9 @@
 // from navigation to the home grid drawn (author chips in the grid and a frame painted after them), with the
 // document's arrival and DOMContentLoaded beside it, for a first visit (the start screen over the home) and for a
 // returning user (the start screen not shown, the landscape switched off); a fresh browser context per load, so
-// nothing comes from the browser's cache. With CF_BENCH_BEFORE naming an older build's launcher, that build is
-// measured the same way, side by side.
+// nothing comes from the browser's cache. As many traced loads again give the main thread's own running time up to the
+// grid, a figure that a machine busy with other work does not stretch. With CF_BENCH_BEFORE naming an older build's
+// launcher, that build is measured the same way, side by side.
 //
 //   bench/home/run [loads]        (CF_LAUNCHER defaults to build/calimere-fennick; 5 loads by default)
 import path from 'node:path';
@@ -15,9 +16,26 @@ const LOADS = Number(process.argv[2] || 5);
 const CASES = [['first visit', false], ['returning user', true]];
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
-async function oneLoad(browser, returning) {
+// The main thread's own running time (thread time, which a busy machine does not stretch) from navigation to the
+// grid drawn, from a trace of the load: the work the page costs, apart from the waits on a shared processor.
+function mainThreadMs(events, gridMs) {
+  const nav = events.find((e) => e.name === 'navigationStart' && /^http:/.test(e.args?.data?.documentLoaderURL || ''));
+  if (!nav) return NaN;
+  const end = nav.ts + gridMs * 1000;
+  return events.filter((e) => e.tid === nav.tid && e.ph === 'X' && e.name === 'RunTask' && e.ts >= nav.ts && e.ts < end)
+    .reduce((sum, e) => sum + (e.tdur || 0), 0) / 1000;
+}
+
+async function oneLoad(browser, returning, traced = false) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
   const page = await context.newPage();
+  const events = [];
+  const cdp = traced ? await context.newCDPSession(page) : null;
+  if (cdp) {
+    cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
+    await cdp.send('Tracing.start', { transferMode: 'ReportEvents', traceConfig: {
+      includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing'] } });
+  }
   // The watcher reports through a binding: polling the page would load the driver's scripts into it mid-load.
   let drawn, timer;
   const grid = new Promise((resolve, reject) => {
@@ -34,6 +52,12 @@ async function oneLoad(browser, returning) {
     return { grid: window.__benchGrid, response: nav.responseEnd, dcl: nav.domContentLoadedEventEnd,
       bytes: nav.transferSize, decoded: nav.decodedBodySize, intro: document.documentElement.classList.contains('qx-intro') };
   });
+  if (cdp) {
+    const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+    await cdp.send('Tracing.end');
+    await complete;
+    t.cpu = mainThreadMs(events, t.grid);
+  }
   await context.close();
   if (t.intro === returning) throw new Error(`the start screen ${returning ? 'showed' : 'did not show'} on a ${returning ? 'return' : 'first visit'}`);
   return t;
@@ -48,6 +72,8 @@ async function round(launcher, loads) {
     await oneLoad(browser, false);
     const out = CASES.map(() => []);
     for (let i = 0; i < loads; i++) for (const [c, [, returning]] of CASES.entries()) out[c].push(await oneLoad(browser, returning));
+    // Traced loads apart, since tracing slows the page: the main thread's running time.
+    for (let i = 0; i < loads; i++) for (const [c, [, returning]] of CASES.entries()) out[c][i].cpu = (await oneLoad(browser, returning, true)).cpu;
     return out;
   } finally {
     await browser.close();
@@ -73,6 +99,7 @@ CASES.forEach(([name], c) => {
   row('  document received', ms('response'));
   row('  DOMContentLoaded done', ms('dcl'));
   row('  home grid drawn', ms('grid'), 'target <= 400 ms');
+  row('  main thread running', ms('cpu'), '(thread time to the grid, traced loads)');
   if (builds.length === 2) {
     const grid = builds.map(([, , cases]) => median(cases[c].map((x) => x.grid)));
     console.log(`  home grid drawn, before / this build: ${(grid[0] / grid[1]).toFixed(2)}×`);

@@ -153,10 +153,12 @@
     };
   }, "qx-lib2-favs");
 
-  __qxOnBoot("home/favourites", function () {
-    setTimeout(function () {
-      __qxGuard(qxRenderFavs, "[lib2]");
-      if (typeof renderBrowseGrid === "function") __qxGuard(renderBrowseGrid, "[lib2]");
-    }, 500);
-  });
+  // The favourites row is part of the home: drawn with it, in the same frame as the grid.
+  __qxWrap("renderHome", function (kept, guard) {
+    return function () {
+      var r = kept.apply(this, arguments);
+      guard(qxRenderFavs, "[lib2]");
+      return r;
+    };
+  }, "qx-lib2-favs");
 })();

@@ -120,11 +120,4 @@
     e.preventDefault();
     card.click();
   });
-
-  __qxOnBoot("home/reading-list", function () {
-    setTimeout(function () {
-      if (typeof renderBrowseGrid === "function") __qxGuard(renderBrowseGrid, "[qx]");
-      __qxGuard(renderContinueReading, "[qx]");
-    }, 200);
-  });
 })();

@@ -103,8 +103,13 @@ test('the detail sheet star adds and removes the favourites row card at once', a
       stored: JSON.parse(localStorage.getItem('qx-favs') || '[]')
     };
   });
+  // The sheet rises in; the click waits for it to stand still (Firefox's click aims where the button is at the time).
   const openAndToggle = async (key) => {
-    await page.evaluate((k) => openDetail(DIALOGUES.find((w) => w.key === k)), key);
+    await page.evaluate((k) => {
+      openDetail(DIALOGUES.find((w) => w.key === k));
+      return Promise.all(document.getElementById('book-detail').getAnimations({ subtree: true })
+        .filter((a) => a.effect && a.effect.getComputedTiming().endTime !== Infinity).map((a) => a.finished.catch(() => {})));
+    }, key);
     await page.click('#qx-detail-fav');
   };
 
@@ -121,6 +126,30 @@ test('the detail sheet star adds and removes the favourites row card at once', a
   // A stored key that is not in the collection is ignored.
   await page.evaluate((k) => { localStorage.setItem('qx-favs', JSON.stringify(['no-such-work', k])); qxRenderFavs(); }, keys[0]);
   assert.deepEqual((await state()).cards, [keys[0]]);
+});
+
+test('the home is drawn once at start: the favourites row with it, and no later redraw replaces the chips', async () => {
+  const page = await lib.newPage();
+  await page.addInitScript(() => {
+    localStorage.setItem('qx-favs', JSON.stringify(['common-sense']));
+    // After the boot list (the boot step's drawing): what the first drawing held, then every chip replaced after it.
+    window.__chipsReplaced = 0;
+    const afterBoot = () => {
+      window.__firstDrawing = { favs: [...document.querySelectorAll('#qx-fav-row .qx-fav-card')].map((c) => c.dataset.key),
+        chips: document.querySelectorAll('#grid .qx-author-chip').length };
+      new MutationObserver((records) => records.forEach((r) => r.removedNodes.forEach((n) => {
+        if (n.classList && n.classList.contains('qx-author-chip')) window.__chipsReplaced++;
+      }))).observe(document.getElementById('grid'), { childList: true });
+    };
+    document.addEventListener('DOMContentLoaded', () => __qxOnBoot('test/after-boot', afterBoot));
+  });
+  await page.goto('/');
+  // The grid settles 1.2 s after the start, past the moments any start-up redraw would come.
+  await page.waitForFunction(() => document.body.classList.contains('qx-grid-settled'));
+  const seen = await page.evaluate(() => ({ first: window.__firstDrawing, replaced: window.__chipsReplaced }));
+  assert.deepEqual(seen.first.favs, ['common-sense']);
+  assert.ok(seen.first.chips > 0);
+  assert.equal(seen.replaced, 0);
 });
 
 test('an author missing from every section lands in "Other" at the end', async () => {
@@ -170,12 +199,19 @@ test('name coins wrap long names into lines of at most ten characters and shrink
   }
   // Which of the two the coin shows depends on the size it is drawn at: the grid's 50-pixel medal gets the initials.
   const inkAt = async (px) => {
-    await page.evaluate((size) => {
+    // The picture decoded before the probe shows it and two frames after, so the shot holds it painted (Firefox
+    // paints a background picture a frame or more after the element that names it).
+    await page.evaluate(async (size) => {
+      const uri = __qxNameCoin('Black Hawk');
+      const picture = new Image();
+      picture.src = uri;
+      await picture.decode();
       const probe = document.createElement('div');
       probe.id = 'coin-probe';
       probe.style.cssText = `position:fixed;left:0;top:0;z-index:2147483647;width:${size}px;height:${size}px;background:center/cover no-repeat`;
-      probe.style.backgroundImage = `url("${__qxNameCoin('Black Hawk')}")`;
+      probe.style.backgroundImage = `url("${uri}")`;
       document.body.append(probe);
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     }, px);
     const shot = Buffer.from(await page.screenshot({ clip: { x: 0, y: 0, width: px, height: px } })).toString('base64');
     return page.evaluate(async (png) => {
