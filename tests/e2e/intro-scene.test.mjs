@@ -259,9 +259,14 @@ const stillRows = (page) => page.evaluate(async () => {
   const { height } = await __qxLib3D.probe();
   const bands = [[0, Math.floor(0.2 * height)], [Math.ceil(0.37 * height), Math.floor(0.4 * height)], [height - 20, height]];
   const out = [];
-  for (const rows of bands) out.push([...(await __qxLib3D.probe({ rows })).pixels]);
+  for (const rows of bands) {
+    const pixels = (await __qxLib3D.probe({ rows })).pixels;
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 8192) text += String.fromCharCode(...pixels.subarray(i, i + 8192));
+    out.push(btoa(text));
+  }
   return out;
-});
+}).then((bands) => bands.map((band) => Buffer.from(band, 'base64')));
 
 test('where the canvas cannot be handed to a worker, the page draws the same landscape itself', async () => {
   const worker = await startScreen();
