@@ -8,12 +8,13 @@
 //    50 ms) seen meanwhile (target: none) and the time from the end of the resize to the new layer on screen;
 //  - the time from navigation to the home grid drawn, first visit with the start screen against the scene switched
 //    off, loads interleaved, fresh context each (target: the start screen adds nothing).
-// Each build runs twice: as it comes (the worker, where it has one) and with the canvas not transferable, so
-// drawing in the page. With CF_BENCH_BEFORE naming an older build's launcher, both builds are measured in turns,
-// round by round, so that a machine busy with other work weighs on both alike.
+// A build with the worker runs twice: as it comes, and with the canvas not transferable, so drawing in the page.
+// With CF_BENCH_BEFORE naming an older build's launcher, both builds are measured in turns, round by round, so that
+// a machine busy with other work weighs on both alike.
 //
 //   bench/scene/run [frames] [loads] [rounds]   (CF_LAUNCHER defaults to build/calimere-fennick; 300 frames, 7 loads
-//                                                and 1 round, or 2 rounds with CF_BENCH_BEFORE)
+//                                                and 1 round, or 2 rounds with CF_BENCH_BEFORE; 0 frames: only
+//                                                the home grid loads)
 import path from 'node:path';
 import { loadavg } from 'node:os';
 import { startLauncher, BASE_URL, LAUNCHER } from '../../tests/e2e/harness.mjs';
@@ -141,6 +142,27 @@ async function frameTimes(browser, width, height, dpr, theme, inPage) {
   return { ...t, longTasks, rebuilds };
 }
 
+// The same resizes with the scene switched off, each given the time a rebuild took: the long tasks that the page
+// itself has on a resize (its layout at the new width), whatever the scene does.
+async function resizeWithoutScene(browser, width, height, dpr, shown) {
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: dpr });
+  const page = await context.newPage();
+  await page.addInitScript(() => localStorage.setItem('tolvar_lib3d', 'off'));
+  await page.addInitScript(seen, 'light');
+  await page.addInitScript(timeSceneFrames);
+  await page.goto(BASE_URL + '/#book');
+  await page.waitForFunction(() => window.__qxBooted);
+  await page.waitForTimeout(1000);
+  await page.evaluate(() => { __longTasks.length = 0; });
+  for (let i = 0; i < 6; i++) {
+    await page.setViewportSize({ width: i % 2 ? width : Math.round(width * 0.8), height });
+    await page.waitForTimeout(160 + shown);
+  }
+  const longTasks = await page.evaluate(() => __longTasks.slice());
+  await context.close();
+  return longTasks;
+}
+
 async function gridTime(browser, startScreen) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
   const page = await context.newPage();
@@ -159,7 +181,9 @@ async function round(launcher, into) {
   const server = await startLauncher(launcher);
   const browser = await launchChromium();
   try {
-    for (const inPage of [false, true]) {
+    for (const inPage of FRAMES ? [false, true] : []) {
+      // A build without the worker draws in the page as it comes.
+      if (inPage && !Object.values(into.asIs).some((at) => at.worker)) break;
       const mode = inPage ? into.inPage : into.asIs;
       for (const [w, h, dpr, theme] of CASES) {
         const r = await frameTimes(browser, w, h, dpr, theme, inPage);
@@ -171,6 +195,10 @@ async function round(launcher, into) {
         at.longest.push(...r.rebuilds.map((x) => x.longest));
         at.shown.push(...r.rebuilds.map((x) => x.shown));
         at.longTasks.push(...r.longTasks);
+        if (!inPage) {
+          at.plainLongTasks ||= [];
+          at.plainLongTasks.push(...await resizeWithoutScene(browser, w, h, dpr, median(r.rebuilds.map((x) => x.shown))));
+        }
       }
     }
     await gridTime(browser, true);
@@ -205,8 +233,8 @@ const pct = (xs) => (xs.length ? p95(xs) : undefined);
 const row = (label, pick, target = '') => console.log('  ' + label.padEnd(34) + columns.map((c) => pick(c)).join('') + '   ' + target);
 console.log(`scene frames (${FRAMES} a round after 30 discarded, ${ROUNDS} round(s)); load average ` +
   loadavg().map((x) => x.toFixed(1)).join(' '));
-console.log('  '.padEnd(36) + columns.map((c) => c.name.padStart(22)).join(''));
-for (const size of Object.keys(columns[0].sizes)) {
+if (FRAMES) console.log('  '.padEnd(36) + columns.map((c) => c.name.padStart(22)).join(''));
+for (const size of FRAMES ? Object.keys(columns[0].sizes) : []) {
   console.log(`  ${size} (canvas ${columns[0].sizes[size].canvas})`);
   const at = (c) => c.sizes[size];
   row('page: frame script, median', (c) => ms(med(at(c).script)));
@@ -220,6 +248,9 @@ for (const size of Object.keys(columns[0].sizes)) {
   row('resize: tasks over 50 ms', (c) => String(at(c).longTasks.length).padStart(22), 'target: none');
   row('resize: longest of those', (c) => ms(at(c).longTasks.length ? Math.max(...at(c).longTasks) : undefined));
   row('resize: new layer shown after', (c) => ms(median(at(c).shown)));
+  row('resize, scene off: tasks > 50 ms', (c) => (at(c).plainLongTasks ? String(at(c).plainLongTasks.length) : '-').padStart(22));
+  row('resize, scene off: longest of those', (c) => ms(at(c).plainLongTasks && at(c).plainLongTasks.length ?
+    Math.max(...at(c).plainLongTasks) : undefined));
 }
 console.log(`home grid drawn, ${LOADS} loads each a round, interleaved, after one warm-up, medians`);
 const gridRow = (label, pick, target = '') => console.log('  ' + label.padEnd(34) + builds.map((b) => pick(b)).join('') + '   ' + target);

@@ -1,8 +1,9 @@
 /* The landscape behind the library, as drawing over a 2D context: the seeded generator, the three palettes, the
    build of a scene for a window size (stars, fog banks, ridges with their firs), the static layer as steps drawn
-   once per build, and the moving parts of a frame, each with the box it paints. No state of its own: scene-render.js
-   owns the canvas, the clock and what is repainted when. It runs in the page and in the scene's worker (scene-worker.js),
-   where the page's helpers do not exist, so it publishes on `self`, the page's window or the worker's scope. */
+   once per build, and the moving parts of a frame, each with the box it paints. No state of its own:
+   scene-render.js owns the canvas, the clock and what is repainted when. It runs in the page and in the scene's
+   worker (scene-worker.js), where the page's helpers do not exist, so it publishes on `self`, the page's window or
+   the worker's scope. */
 (function () {
   if (typeof __qxOnce === "function" && !__qxOnce("__qxScenePaint")) return;
 

@@ -211,7 +211,8 @@
       })];
       b.steps.push.apply(b.steps, paint.staticSteps(b.scene, pal).map(function (step) {
         if (!step.rows) return whole(lctx, b, step.draw);
-        var top = Math.max(0, Math.floor(step.rows[0] * b.DPR)), bottom = Math.min(b.ph, Math.ceil(step.rows[1] * b.DPR));
+        var top = Math.max(0, Math.floor(step.rows[0] * b.DPR));
+        var bottom = Math.min(b.ph, Math.ceil(step.rows[1] * b.DPR));
         return banded(lctx, b, top, bottom, function (c) {
           c.setTransform(b.DPR, 0, 0, b.DPR, 0, 0);
           step.draw(c);

@@ -69,6 +69,7 @@
         console.warn("[qx] scene", why);
         return;
       }
+      worker.onmessage = worker.onerror = null;
       worker.terminate();
       inPageInstead();
     }

@@ -37,6 +37,7 @@ const pageFrames = (page, n = 12) => page.evaluate((n) => new Promise((done) => 
 async function startScreen(options = {}) {
   const page = await lib.newPage({ intro: true, ...options });
   if (options.inPage) await page.addInitScript(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; });
+  if (options.init) await page.addInitScript(options.init);
   await page.goto('/');
   await lib.waitForBoot(page);
   await page.waitForSelector('#qx-intro-title');
@@ -268,17 +269,19 @@ const stillRows = (page) => page.evaluate(async () => {
   return out;
 }).then((bands) => bands.map((band) => Buffer.from(band, 'base64')));
 
+// A canvas handed to a worker gives no context in the page.
+const handed = (page) => page.evaluate(() => {
+  try {
+    __qxLib3D.canvas.getContext('2d');
+    return false;
+  } catch {
+    return true;
+  }
+});
+
 test('where the canvas cannot be handed to a worker, the page draws the same landscape itself', async () => {
   const worker = await startScreen();
   const inPage = await startScreen({ inPage: true });
-  const handed = (page) => page.evaluate(() => {
-    try {
-      __qxLib3D.canvas.getContext('2d');
-      return false;
-    } catch {
-      return true;
-    }
-  });
   assert.equal(await handed(worker), true, 'the canvas was not handed to a worker');
   assert.equal(await handed(inPage), false);
   for (const page of [worker, inPage]) {
@@ -293,6 +296,23 @@ test('where the canvas cannot be handed to a worker, the page draws the same lan
   });
   assert.deepEqual(lib.errors(worker), []);
   assert.deepEqual(lib.errors(inPage), []);
+});
+
+test('a worker that fails before its first picture gives way to the page, on a canvas of its own', async () => {
+  const page = await startScreen({ init: () => {
+    window.Worker = class {
+      constructor() {
+        setTimeout(() => this.onerror && this.onerror(new ErrorEvent('error', { message: 'no worker here' })), 0);
+      }
+      postMessage() {}
+      terminate() {}
+    };
+  } });
+  assert.equal(await handed(page), false);
+  assert.equal(await page.$$eval('canvas#qx-lib3d', (all) => all.length), 1);
+  await enter(page);
+  await framesPass(page, await frames(page), 10);
+  assert.deepEqual(lib.errors(page), []);
 });
 
 test('the scene draws no frame while a text is open, the search dialog is open or the page is hidden', async () => {
