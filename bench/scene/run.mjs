@@ -258,3 +258,11 @@ console.log('  '.padEnd(36) + builds.map((b) => b.name.padStart(22)).join(''));
 gridRow('start screen off (scene off)', (b) => ms(median(b.off)));
 gridRow('start screen on (first visit)', (b) => ms(median(b.on)));
 gridRow('ratio on / off', (b) => (median(b.on) / median(b.off)).toFixed(2).padStart(22), 'target: 1.00');
+if (builds.length === 2 && FRAMES) {
+  // The same measure on both sides: a frame drawn in the page, script and pixels.
+  const pageSizes = (b) => (Object.values(b.inPage).length ? b.inPage : b.asIs);
+  for (const size of Object.keys(builds[0].asIs)) {
+    const f = (b) => median(pageSizes(b)[size].total);
+    console.log(`frame in the page at ${size}, before / this build: ${(f(builds[0]) / f(builds[1])).toFixed(2)}x`);
+  }
+}

@@ -6,7 +6,7 @@
    is on screen, "unable" when this worker cannot draw (the page then draws in its own thread), and the answers to
    "probe". */
 (function () {
-  var renderer = null;
+  var renderer = null, STEP_BUDGET_MS = 12;
 
   // The next display frame, or a timer at the display's usual pace where a worker has none.
   var frame = self.requestAnimationFrame ? self.requestAnimationFrame.bind(self) : function (fn) {
@@ -27,8 +27,14 @@
     }
     renderer = self.__qxSceneRenderer(canvas, ctx, {
       makeCanvas: function (w, h) { return new OffscreenCanvas(w, h); },
-      // Off the page's thread a step need not wait for idle time; a task each still lets frames in between.
-      step: function (fn) { return setTimeout(fn, 0); },
+      // Off the page's thread the build need not wait for idle time: it runs in tasks of about STEP_BUDGET_MS,
+      // which still let the frames in between.
+      step: function (fn) {
+        return setTimeout(function () {
+          var end = performance.now() + STEP_BUDGET_MS;
+          fn({ timeRemaining: function () { return end - performance.now(); } });
+        }, 0);
+      },
       cancelStep: clearTimeout,
       frame: frame,
       cancelFrame: cancelFrame,
