@@ -175,7 +175,7 @@
 
   function stop() {
     running = false;
-    renderer.play(false);
+    if (renderer) renderer.play(false);
   }
 
   // A scene nobody sees (a text is open, or it is switched off) is rebuilt only when it shows again.

@@ -22,8 +22,8 @@ async function until(page, fn, arg, { timeout = 30000, why = 'a condition' } = {
 }
 
 // Waits until the scene has drawn more than `more` frames after the n-th.
-const framesPass = (page, n, more, options = {}) =>
-  until(page, async ([n, more]) => (await __qxLib3D.probe()).frames > n + more, [n, more], { why: `${more} frames`, ...options });
+const framesPass = (page, n, more, options = {}) => until(page, async ([n, more]) =>
+  (await __qxLib3D.probe()).frames > n + more, [n, more], { why: `${more} frames`, ...options });
 
 const classes = (page) => page.evaluate(() => [...document.documentElement.classList]);
 // Waits for n frames of the page itself, whether or not the scene draws.
@@ -380,6 +380,17 @@ test('a resize rebuilds the scene at the new size; qxSetLib3D switches it off an
   assert.ok((await classes(page)).includes('qx-lib3d-on'));
   await framesPass(page, n, 3);
   assert.equal(await page.evaluate(() => qxLib3DEnabled()), true);
+  assert.deepEqual(lib.errors(page), []);
+});
+
+test('a scene switched off from the start: qxSetLib3D(false) leaves it so, qxSetLib3D(true) brings it up', async () => {
+  const page = await lib.open('/');
+  assert.ok((await classes(page)).includes('qx-lib3d-off'));
+  assert.equal(await page.evaluate(() => qxSetLib3D(false)), false);
+  assert.equal(await page.$('#qx-lib3d'), null);
+  assert.equal(await page.evaluate(() => qxSetLib3D(true)), true);
+  await page.waitForFunction(() => window.__qxLib3D && document.documentElement.classList.contains('qx-lib3d-on'));
+  await framesPass(page, await frames(page), 3);
   assert.deepEqual(lib.errors(page), []);
 });
 
