@@ -1,16 +1,20 @@
 // The landscape behind the library, in headless chromium against the real launcher:
-//  - the main-thread time of one frame of the scene, at 1280 x 860 (DPR 1) and 2560 x 1440 (DPR 2), and at 1280 x 860
-//    in the dark theme (with the stars): the frame's script alone, and with the drawing flushed to pixels (the canvas
-//    read back one pixel), median and 95th percentile over the frames (target: median under 4 ms);
-//  - resizing the window back and forth: the longest task while each rebuild of the static layer runs (target: no
-//    task over 50 ms) and the time from the end of the resize to the new layer on screen;
+//  - the time of one frame of the scene, at 1280 x 860 (DPR 1) and 2560 x 1440 (DPR 2), and at 1280 x 860 in the dark
+//    theme (with the stars), median and 95th percentile over the frames (target: median under 4 ms): on the page's
+//    thread, the frame's script alone and with the drawing flushed to pixels (the canvas read back one pixel); in
+//    the scene's worker, where the scene draws when the browser can hand it the canvas, the frame's drawing there
+//    (the page's thread then spends nothing on frames);
+//  - resizing the window back and forth: the page's longest task while each rebuild runs, the long tasks (over
+//    50 ms) seen meanwhile (target: none) and the time from the end of the resize to the new layer on screen;
 //  - the time from navigation to the home grid drawn, first visit with the start screen against the scene switched
 //    off, loads interleaved, fresh context each (target: the start screen adds nothing).
+// A build with the worker runs twice: as it comes, and with the canvas not transferable, so drawing in the page.
 // With CF_BENCH_BEFORE naming an older build's launcher, both builds are measured in turns, round by round, so that
 // a machine busy with other work weighs on both alike.
 //
 //   bench/scene/run [frames] [loads] [rounds]   (CF_LAUNCHER defaults to build/calimere-fennick; 300 frames, 7 loads
-//                                                and 1 round, or 2 rounds with CF_BENCH_BEFORE)
+//                                                and 1 round, or 2 rounds with CF_BENCH_BEFORE; 0 frames: only
+//                                                the home grid loads)
 import path from 'node:path';
 import { loadavg } from 'node:os';
 import { startLauncher, BASE_URL, LAUNCHER } from '../../tests/e2e/harness.mjs';
@@ -25,9 +29,9 @@ const sorted = (xs) => [...xs].sort((a, b) => a - b);
 const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
 const p95 = (xs) => sorted(xs)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
 
-// Times every animation-frame callback of the scene: its script, then the canvas flushed by a one-pixel read. While
-// a resize rebuild is under way (from the scene's 160 ms timer to the new size on the canvas), times every
-// callback of the page, whichever way the rebuild is scheduled.
+// Times every animation-frame callback of the scene drawn in the page: its script, then the canvas flushed by a
+// one-pixel read. While a resize rebuild is under way (from the scene's 160 ms timer to the new layer on screen),
+// times every callback of the page, whichever way the rebuild is scheduled.
 function timeSceneFrames() {
   window.__frameScript = [];
   window.__frameTotal = [];
@@ -68,6 +72,12 @@ function timeSceneFrames() {
     const idle = window.requestIdleCallback.bind(window);
     window.requestIdleCallback = (fn, options) => idle(timed(fn), options);
   }
+  // The canvas's size: asked of the scene where it answers (a worker's canvas cannot be read here).
+  window.__sceneState = () => {
+    if (typeof __qxLib3D.probe === 'function') return __qxLib3D.probe();
+    const canvas = document.getElementById('qx-lib3d');
+    return { width: canvas.width, height: canvas.height };
+  };
   window.__longTasks = [];
   new PerformanceObserver((list) => list.getEntries().forEach((e) => __longTasks.push(e.duration)))
     .observe({ type: 'longtask', buffered: true });
@@ -79,16 +89,38 @@ function seen(theme) {
   localStorage.setItem('tolvar_theme', theme);
 }
 
-async function frameTimes(browser, width, height, dpr, theme) {
+// A canvas handed to a worker can no longer give a context here.
+function drawnInWorker() {
+  try {
+    __qxLib3D.canvas.getContext('2d');
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+async function frameTimes(browser, width, height, dpr, theme, inPage) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: dpr });
   const page = await context.newPage();
   await page.addInitScript(seen, theme);
+  if (inPage) await page.addInitScript(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; });
   await page.addInitScript(timeSceneFrames);
   await page.goto(BASE_URL + '/#book');
-  await page.waitForFunction((n) => window.__frameTotal && __frameTotal.length >= n, FRAMES + 30,
-    { timeout: 120000 + FRAMES * 1000 });
-  const t = await page.evaluate(() => ({ script: __frameScript.slice(30), total: __frameTotal.slice(30),
-    size: document.getElementById('qx-lib3d').width + ' x ' + document.getElementById('qx-lib3d').height }));
+  await page.waitForFunction(() => window.__qxLib3D, null, { timeout: 120000 });
+  const worker = await page.evaluate(drawnInWorker);
+  const t = { worker, script: [], total: [], inWorker: [] };
+  if (worker) {
+    const from = (await page.evaluate(() => __qxLib3D.probe({ timing: true }))).frames;
+    await page.evaluate(async (n) => {
+      while ((await __qxLib3D.probe()).frames < n) await new Promise((done) => setTimeout(done, 100));
+    }, from + FRAMES + 30);
+    t.inWorker = (await page.evaluate(() => __qxLib3D.probe({ timing: true }))).timing.slice(30, 30 + FRAMES);
+  } else {
+    await page.waitForFunction((n) => __frameTotal.length >= n, FRAMES + 30, { timeout: 120000 + FRAMES * 1000 });
+    Object.assign(t, await page.evaluate(() => ({ script: __frameScript.slice(30), total: __frameTotal.slice(30) })));
+  }
+  const state = await page.evaluate(() => __sceneState());
+  t.size = state.width + ' x ' + state.height;
 
   // Resizes: each rebuilds the static layer 160 ms after the last one.
   await page.evaluate(() => { __longTasks.length = 0; });
@@ -96,16 +128,39 @@ async function frameTimes(browser, width, height, dpr, theme) {
   for (let i = 0; i < 6; i++) {
     const w = i % 2 ? width : Math.round(width * 0.8);
     await page.setViewportSize({ width: w, height });
-    rebuilds.push(await (await page.waitForFunction((w) => {
-      if (!__rebuild || document.getElementById('qx-lib3d').width !== Math.round(w * devicePixelRatio)) return false;
+    rebuilds.push(await page.evaluate(async (w) => {
+      while (!__rebuild || (await __sceneState()).width !== Math.round(w * devicePixelRatio)) {
+        await new Promise((done) => setTimeout(done, 5));
+      }
       const done = { longest: __rebuild.longest, shown: performance.now() - __rebuild.start };
       __rebuild = null;
       return done;
-    }, w, { timeout: 120000 })).jsonValue());
+    }, w));
   }
   const longTasks = await page.evaluate(() => __longTasks.slice());
   await context.close();
   return { ...t, longTasks, rebuilds };
+}
+
+// The same resizes with the scene switched off, each given the time a rebuild took: the long tasks that the page
+// itself has on a resize (its layout at the new width), whatever the scene does.
+async function resizeWithoutScene(browser, width, height, dpr, shown) {
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: dpr });
+  const page = await context.newPage();
+  await page.addInitScript(() => localStorage.setItem('tolvar_lib3d', 'off'));
+  await page.addInitScript(seen, 'light');
+  await page.addInitScript(timeSceneFrames);
+  await page.goto(BASE_URL + '/#book');
+  await page.waitForFunction(() => window.__qxBooted);
+  await page.waitForTimeout(1000);
+  await page.evaluate(() => { __longTasks.length = 0; });
+  for (let i = 0; i < 6; i++) {
+    await page.setViewportSize({ width: i % 2 ? width : Math.round(width * 0.8), height });
+    await page.waitForTimeout(160 + shown);
+  }
+  const longTasks = await page.evaluate(() => __longTasks.slice());
+  await context.close();
+  return longTasks;
 }
 
 async function gridTime(browser, startScreen) {
@@ -120,20 +175,31 @@ async function gridTime(browser, startScreen) {
   return t;
 }
 
-// One round for a build: its launcher and a fresh browser; the frames at each size, then the grid loads.
+// One round for a build: its launcher and a fresh browser; the frames at each size, the scene as the build draws it
+// and drawn in the page, then the grid loads.
 async function round(launcher, into) {
   const server = await startLauncher(launcher);
   const browser = await launchChromium();
   try {
-    for (const [w, h, dpr, theme] of CASES) {
-      const r = await frameTimes(browser, w, h, dpr, theme);
-      const at = into.sizes[`${w} x ${h} DPR ${dpr}, ${theme}`] ||= { script: [], total: [], longest: [], shown: [], longTasks: [] };
-      at.canvas = r.size;
-      at.script.push(...r.script);
-      at.total.push(...r.total);
-      at.longest.push(...r.rebuilds.map((x) => x.longest));
-      at.shown.push(...r.rebuilds.map((x) => x.shown));
-      at.longTasks.push(...r.longTasks);
+    for (const inPage of FRAMES ? [false, true] : []) {
+      // A build without the worker draws in the page as it comes.
+      if (inPage && !Object.values(into.asIs).some((at) => at.worker)) break;
+      const mode = inPage ? into.inPage : into.asIs;
+      for (const [w, h, dpr, theme] of CASES) {
+        const r = await frameTimes(browser, w, h, dpr, theme, inPage);
+        const at = mode[`${w} x ${h} DPR ${dpr}, ${theme}`] ||=
+          { script: [], total: [], inWorker: [], longest: [], shown: [], longTasks: [] };
+        at.canvas = r.size;
+        at.worker = r.worker;
+        for (const k of ['script', 'total', 'inWorker']) at[k].push(...r[k]);
+        at.longest.push(...r.rebuilds.map((x) => x.longest));
+        at.shown.push(...r.rebuilds.map((x) => x.shown));
+        at.longTasks.push(...r.longTasks);
+        if (!inPage) {
+          at.plainLongTasks ||= [];
+          at.plainLongTasks.push(...await resizeWithoutScene(browser, w, h, dpr, median(r.rebuilds.map((x) => x.shown))));
+        }
+      }
     }
     await gridTime(browser, true);
     for (let i = 0; i < LOADS; i++) {
@@ -151,33 +217,52 @@ async function round(launcher, into) {
 const builds = [];
 if (process.env.CF_BENCH_BEFORE) builds.push({ name: 'before', launcher: path.resolve(process.env.CF_BENCH_BEFORE) });
 builds.push({ name: 'this build', launcher: LAUNCHER });
-for (const build of builds) Object.assign(build, { sizes: {}, on: [], off: [] });
+for (const build of builds) Object.assign(build, { asIs: {}, inPage: {}, on: [], off: [] });
 for (let r = 0; r < ROUNDS; r++) for (const build of builds) await round(build.launcher, build);
 
-const ms = (x) => (x.toFixed(2) + ' ms').padStart(22);
-const row = (label, pick, target = '') => console.log('  ' + label.padEnd(34) + builds.map((b) => pick(b)).join('') + '   ' + target);
+// The columns: each build as it comes, then drawing in the page where that differs (a build with the worker).
+const columns = [];
+for (const b of builds) {
+  const worker = Object.values(b.asIs).some((at) => at.worker);
+  columns.push({ name: b.name + (worker ? ' (worker)' : ''), sizes: b.asIs });
+  if (worker) columns.push({ name: b.name + ' (page)', sizes: b.inPage });
+}
+const ms = (x) => (x === undefined || Number.isNaN(x) ? '-' : x.toFixed(2) + ' ms').padStart(22);
+const med = (xs) => (xs.length ? median(xs) : undefined);
+const pct = (xs) => (xs.length ? p95(xs) : undefined);
+const row = (label, pick, target = '') => console.log('  ' + label.padEnd(34) + columns.map((c) => pick(c)).join('') + '   ' + target);
 console.log(`scene frames (${FRAMES} a round after 30 discarded, ${ROUNDS} round(s)); load average ` +
   loadavg().map((x) => x.toFixed(1)).join(' '));
-console.log('  '.padEnd(36) + builds.map((b) => b.name.padStart(22)).join(''));
-for (const size of Object.keys(builds[0].sizes)) {
-  console.log(`  ${size} (canvas ${builds[0].sizes[size].canvas})`);
-  const at = (b) => b.sizes[size];
-  row('frame script, median', (b) => ms(median(at(b).script)));
-  row('frame script, p95', (b) => ms(p95(at(b).script)));
-  row('frame script + pixels, median', (b) => ms(median(at(b).total)), 'target < 4 ms');
-  row('frame script + pixels, p95', (b) => ms(p95(at(b).total)));
-  row('resize: longest task, median', (b) => ms(median(at(b).longest)));
-  row('resize: longest task, max', (b) => ms(Math.max(...at(b).longest)));
-  row('resize: tasks over 50 ms', (b) => String(at(b).longTasks.length).padStart(22), 'target: none');
-  row('resize: new layer shown after', (b) => ms(median(at(b).shown)));
+if (FRAMES) console.log('  '.padEnd(36) + columns.map((c) => c.name.padStart(22)).join(''));
+for (const size of FRAMES ? Object.keys(columns[0].sizes) : []) {
+  console.log(`  ${size} (canvas ${columns[0].sizes[size].canvas})`);
+  const at = (c) => c.sizes[size];
+  row('page: frame script, median', (c) => ms(med(at(c).script)));
+  row('page: frame script, p95', (c) => ms(pct(at(c).script)));
+  row('page: frame script + pixels, median', (c) => ms(med(at(c).total)), 'target < 4 ms');
+  row('page: frame script + pixels, p95', (c) => ms(pct(at(c).total)));
+  row('worker: frame drawing, median', (c) => ms(med(at(c).inWorker)), 'target < 4 ms');
+  row('worker: frame drawing, p95', (c) => ms(pct(at(c).inWorker)));
+  row('resize: longest task, median', (c) => ms(median(at(c).longest)));
+  row('resize: longest task, max', (c) => ms(Math.max(...at(c).longest)));
+  row('resize: tasks over 50 ms', (c) => String(at(c).longTasks.length).padStart(22), 'target: none');
+  row('resize: longest of those', (c) => ms(at(c).longTasks.length ? Math.max(...at(c).longTasks) : undefined));
+  row('resize: new layer shown after', (c) => ms(median(at(c).shown)));
+  row('resize, scene off: tasks > 50 ms', (c) => (at(c).plainLongTasks ? String(at(c).plainLongTasks.length) : '-').padStart(22));
+  row('resize, scene off: longest of those', (c) => ms(at(c).plainLongTasks && at(c).plainLongTasks.length ?
+    Math.max(...at(c).plainLongTasks) : undefined));
 }
 console.log(`home grid drawn, ${LOADS} loads each a round, interleaved, after one warm-up, medians`);
-row('start screen off (scene off)', (b) => ms(median(b.off)));
-row('start screen on (first visit)', (b) => ms(median(b.on)));
-row('ratio on / off', (b) => (median(b.on) / median(b.off)).toFixed(2).padStart(22), 'target: 1.00');
-if (builds.length === 2) {
-  const f = (b, size) => median(b.sizes[size].total);
-  for (const size of Object.keys(builds[0].sizes)) {
-    console.log(`frame at ${size}, before / this build: ${(f(builds[0], size) / f(builds[1], size)).toFixed(2)}x`);
+const gridRow = (label, pick, target = '') => console.log('  ' + label.padEnd(34) + builds.map((b) => pick(b)).join('') + '   ' + target);
+console.log('  '.padEnd(36) + builds.map((b) => b.name.padStart(22)).join(''));
+gridRow('start screen off (scene off)', (b) => ms(median(b.off)));
+gridRow('start screen on (first visit)', (b) => ms(median(b.on)));
+gridRow('ratio on / off', (b) => (median(b.on) / median(b.off)).toFixed(2).padStart(22), 'target: 1.00');
+if (builds.length === 2 && FRAMES) {
+  // The same measure on both sides: a frame drawn in the page, script and pixels.
+  const pageSizes = (b) => (Object.values(b.inPage).length ? b.inPage : b.asIs);
+  for (const size of Object.keys(builds[0].asIs)) {
+    const f = (b) => median(pageSizes(b)[size].total);
+    console.log(`frame in the page at ${size}, before / this build: ${(f(builds[0]) / f(builds[1])).toFixed(2)}x`);
   }
 }

@@ -1,9 +1,11 @@
 /* The landscape behind the library, as drawing over a 2D context: the seeded generator, the three palettes, the
    build of a scene for a window size (stars, fog banks, ridges with their firs), the static layer as steps drawn
-   once per build, and the moving parts of a frame, each with the box it paints. No state of its own: scene.js owns
-   the canvas, the clock and what is repainted when. */
+   once per build, and the moving parts of a frame, each with the box it paints. No state of its own:
+   scene-render.js owns the canvas, the clock and what is repainted when. It runs in the page and in the scene's
+   worker (scene-worker.js), where the page's helpers do not exist, so it publishes on `self`, the page's window or
+   the worker's scope. */
 (function () {
-  if (!__qxOnce("__qxScenePaint")) return;
+  if (typeof __qxOnce === "function" && !__qxOnce("__qxScenePaint")) return;
 
   // Mulberry32: a 32-bit state set to the seed; each draw gives a number in [0, 1).
   function qxMulberry32(seed) {
@@ -296,8 +298,8 @@
   }
 
   /* Everything that moves, for one frame at elapsed time motion.T, in drawing order: each part has the box it may
-     paint ([x0, y0, x1, y1] in CSS pixels) and its drawing, so that scene.js can repaint only where something
-     changed. Fog banks are marked `drift`: they move a fraction of a pixel per frame and scene.js paints them
+     paint ([x0, y0, x1, y1] in CSS pixels) and its drawing, so that scene-render.js can repaint only where something
+     changed. Fog banks are marked `drift`: they move a fraction of a pixel per frame and scene-render.js paints them
      wherever it repaints, rather than following each. */
   function movingParts(s, pal, motion, fog) {
     var parts = [], T = motion.T, i;
@@ -386,8 +388,8 @@
     };
   }
 
-  window.qxMulberry32 = qxMulberry32;
-  window.__qxScenePaint = {
+  self.qxMulberry32 = qxMulberry32;
+  self.__qxScenePaint = {
     palettes: PALETTES,
     paletteGroup: paletteGroup,
     build: build,

@@ -1,8 +1,9 @@
-/* The animated landscape behind the library (#qx-lib3d): sizing, the frame loop, and when it runs. It runs while
-   the library is visible and stops while a text is open, while the search dialog covers it (tools-sheet.js) and
-   while the page is hidden; a resize or a change of palette rebuilds it. Publishes __qxLib3D, qxSetLib3D and
-   qxLib3DEnabled. Set up after the first frame and built in slices in idle time, so the home screen is never kept
-   waiting for it; each frame repaints only the places where something moved. */
+/* The animated landscape behind the library (#qx-lib3d): when it runs, at what size and in which palette. It runs
+   while the library is visible and stops while a text is open, while the search dialog covers it (tools-sheet.js)
+   and while the page is hidden; a resize or a change of palette rebuilds it. Publishes __qxLib3D, qxSetLib3D and
+   qxLib3DEnabled. The drawing itself (scene-render.js) runs in a worker that the canvas is handed to, so that no
+   build or resize of the canvas holds up the page; where the browser cannot do that, in the page, in idle time.
+   Set up after the first frame, so the home screen is never kept waiting for it. */
 (function () {
   if (!__qxOnce("__qxLib3DModule")) return;
 
@@ -10,10 +11,8 @@
   var root = document.documentElement;
   var reduceMotion = window.matchMedia ? window.matchMedia("(prefers-reduced-motion: reduce)") : null;
 
-  var canvas = null, ctx = null, published = false;
-  var layer = null, DPR = 1, group = null, scene = null, fog = null;
-  var motion = { T: 0, boost: 0, angle: 0 };
-  var running = false, pending = 0, lastFrame = -1, resizeTimer = 0;
+  var canvas = null, renderer = null, published = false;
+  var group = null, running = false, resizeTimer = 0;
   var reading = null, switchedOff = false, stale = false;
 
   function swapClass(from, to) {
@@ -26,298 +25,143 @@
     return __qxStore.get("tolvar_lib3d", "on") !== "off";
   }
 
-  /* ---- the frame: only what changed is repainted ---- */
-
-  /* The fog band (the rows its banks cover) is repainted a horizontal strip per frame, in turn, so that its cost
-     stays small on large screens. A bank drifts at most 10 pixels a second (30 for a moment after the start tap),
-     so a strip repainted MAX_STRIPS frames (0.4 s) ago shows it a few pixels behind: on a window large enough to
-     need that many strips, less than one colour level of its gradient, which spans at least a fifth of the width. */
-  var STRIP_PIXELS = 200000, MAX_STRIPS = 24;
-  var painted = null, strips = null, cw = 0, ch = 0;
-
-  // A box in CSS pixels as the device pixels it may touch (anti-aliasing reaches one pixel further).
-  function deviceRect(box) {
-    return [Math.max(0, Math.floor(box[0] * DPR) - 1), Math.max(0, Math.floor(box[1] * DPR) - 1),
-      Math.min(cw, Math.ceil(box[2] * DPR) + 1), Math.min(ch, Math.ceil(box[3] * DPR) + 1)];
+  function newCanvas() {
+    var el = document.createElement("canvas");
+    el.id = "qx-lib3d";
+    el.setAttribute("aria-hidden", "true");
+    return el;
   }
 
-  function meets(a, b) {
-    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
-  }
+  /* ---- the renderer: in a worker where the canvas can be handed to one, else in the page ---- */
 
-  function inside(a, b) {
-    return a[0] >= b[0] && a[1] >= b[1] && a[2] <= b[2] && a[3] <= b[3];
-  }
+  // The worker's script is the text of these modules as the document carries them (the last one runs only there).
+  var WORKER_PARTS = ["qx-scene-paint-js", "qx-scene-render-js", "qx-scene-worker-js"];
 
-  function union(a, b) {
-    return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])];
-  }
-
-  // The rows of the fog band (device pixels), cut into strips of about STRIP_PIXELS each.
-  function fogStrips(band, width) {
-    var rows = band[1] - band[0];
-    var count = Math.max(1, Math.min(MAX_STRIPS, Math.ceil(rows * width / STRIP_PIXELS)));
-    return { top: band[0], bottom: band[1], rows: Math.ceil(rows / count), next: 0 };
-  }
-
-  function nextStrip() {
-    var y = strips.top + strips.next * strips.rows;
-    strips.next = y + strips.rows >= strips.bottom ? 0 : strips.next + 1;
-    return [0, y, cw, Math.min(strips.bottom, y + strips.rows)];
-  }
-
-  /* What a frame repaints: for each part that is followed, where it was and where it is now, plus the next strip of
-     the fog band. On the first frame over a new layer (which already holds the fog), only where the parts are. */
-  function dirtyRects(parts) {
-    var followed = parts.filter(function (p) { return !p.drift; });
-    var rects = followed.map(function (p, i) { return painted ? union(painted[i], p.rect) : p.rect; });
-    if (painted) rects.push(nextStrip());
-    painted = followed.map(function (p) { return p.rect; });
-    return rects.map(function (rect) { return grow(rect, followed); });
-  }
-
-  // Grows a rectangle until each followed part that touches it lies wholly inside: a part is never cut, since a
-  // shape cut in two gets other anti-aliased edges (the fog, which has none, may be).
-  function grow(rect, followed) {
-    for (var again = true; again;) {
-      again = false;
-      for (var i = 0; i < followed.length; i++) {
-        var r = followed[i].rect;
-        if (meets(r, rect) && !inside(r, rect)) {
-          rect = union(rect, r);
-          again = true;
-        }
-      }
-    }
-    return rect;
-  }
-
-  // Repaints a rectangle (device pixels) from the static layer, then every moving part that touches it, in drawing
-  // order, clipped to it when one of them (a fog bank) reaches outside.
-  function repaint(rect, parts) {
-    var w = rect[2] - rect[0], h = rect[3] - rect[1];
-    if (w <= 0 || h <= 0) return;
-    var hits = parts.filter(function (p) { return meets(p.rect, rect); });
-    var clip = hits.some(function (p) { return !inside(p.rect, rect); });
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    if (clip) {
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(rect[0], rect[1], w, h);
-      ctx.clip();
-    }
-    ctx.drawImage(layer, rect[0], rect[1], w, h, rect[0], rect[1], w, h);
-    ctx.setTransform(DPR, 0, 0, DPR, 0, 0);
-    for (var i = 0; i < hits.length; i++) hits[i].draw(ctx);
-    if (clip) ctx.restore();
-  }
-
-  // One frame, dt seconds after the previous one.
-  function draw(dt) {
-    motion.T += dt;
-    motion.boost *= 0.96;
-    motion.angle += dt * (0.18 + 0.5 * motion.boost);
-    paint.moveFog(scene, motion.boost, dt);
-    var parts = paint.movingParts(scene, paint.palettes[group], motion, fog);
-    parts.forEach(function (p) { p.rect = deviceRect(p.box); });
-    dirtyRects(parts).forEach(function (rect) { repaint(rect, parts); });
-  }
-
-  /* ---- the static layer, built a step at a time ---- */
-
-  /* A build draws the static layer for the window's size and palette, then the fog band over a copy of it, in
-     steps of one shape, or of a band of rows of a large fill timed to about STEP_MS, run in idle time. The scene on
-     screen goes on meanwhile (the page scales it to a new window size) and takes the new layer at once when it is
-     complete. */
-  var STEP_MS = 5, FIRST_BAND_PIXELS = 150000;
-  var job = null, stepHandle = 0, flusher = null;
-
-  function makeCanvas(w, h) {
-    var c = document.createElement("canvas");
-    c.width = w;
-    c.height = h;
-    return c;
-  }
-
-  /* A canvas takes long to set up the first time it is drawn on, the more so the larger it is; so the layer and the
-     fog band are drawn into canvases kept from one build to the next, made at least as wide and high as the screen
-     (the band with room to grow), and a resize only resizes the canvas on screen. */
-  var spares = { layer: null, fogged: null };
-
-  function reuse(kind, w, h, least) {
-    var c = spares[kind];
-    spares[kind] = null;
-    if (c && c.width >= w && c.height >= h) return c;
-    return makeCanvas(Math.max(1, w, least[0]), Math.max(1, h, least[1]));
-  }
-
-  function keep(kind, c) {
-    if (c && (!spares[kind] || c.width * c.height > spares[kind].width * spares[kind].height)) spares[kind] = c;
-  }
-
-  /* Drawing is recorded and turned into pixels later: drawing one pixel of a canvas elsewhere makes it do so now,
-     inside the step. Reading that pixel back lets go of the canvas's picture at once, which would otherwise make the
-     next drawing on it copy it whole first. */
-  function flush(source) {
-    if (!flusher) flusher = makeCanvas(1, 1).getContext("2d", { willReadFrequently: true });
-    flusher.drawImage(source, 0, 0, 1, 1, 0, 0, 1, 1);
-    flusher.getImageData(0, 0, 1, 1);
-  }
-
-  // The rows the fog banks cover, in device pixels.
-  function fogBand(s, dpr, height) {
-    var top = Infinity, bottom = -Infinity;
-    s.fog.forEach(function (bank) {
-      var box = paint.fogBox(bank);
-      top = Math.min(top, box[1]);
-      bottom = Math.max(bottom, box[3]);
+  function workerURL() {
+    if (typeof Worker !== "function" || typeof OffscreenCanvas !== "function" || typeof Blob !== "function" ||
+        !window.URL || typeof URL.createObjectURL !== "function") return null;
+    var texts = WORKER_PARTS.map(function (id) {
+      var el = document.getElementById(id);
+      return el ? el.textContent : "";
     });
-    return [Math.max(0, Math.floor(top * dpr) - 1), Math.min(height, Math.ceil(bottom * dpr) + 1)];
+    if (texts.some(function (text) { return !text; })) return null;
+    return URL.createObjectURL(new Blob([texts.join("\n;\n")], { type: "text/javascript" }));
   }
 
-  // A step of the build: `draw` at once, or, with rows [top, bottom) of device pixels, `draw(y, n)` a band at a time.
-  function whole(c, b, draw) {
-    return { draw: function () {
-      c.save();
-      c.setTransform(b.DPR, 0, 0, b.DPR, 0, 0);
-      draw(c);
-      c.restore();
-      flush(c.canvas);
-    } };
+  /* The renderer in a worker, over `el` handed to it; null when the browser cannot hand a canvas over. A worker
+     that fails before its first layer is shown gives way to the renderer in the page, on a new canvas. */
+  function inWorker(el) {
+    if (typeof el.transferControlToOffscreen !== "function") return null;
+    var url = workerURL(), worker = null, offscreen = null;
+    if (!url) return null;
+    try {
+      worker = new Worker(url);
+      offscreen = el.transferControlToOffscreen();
+    } catch (e) {
+      if (worker) worker.terminate();
+      URL.revokeObjectURL(url);
+      return null;
+    }
+    var answers = {}, asked = 0, shown = false;
+    function failed(why) {
+      URL.revokeObjectURL(url);
+      if (shown) {
+        console.warn("[qx] scene", why);
+        return;
+      }
+      worker.onmessage = worker.onerror = null;
+      worker.terminate();
+      inPageInstead();
+    }
+    worker.onmessage = function (e) {
+      var m = e.data;
+      if (m.type === "shown") {
+        shown = true;
+        URL.revokeObjectURL(url);
+        publish();
+      } else if (m.type === "unable") {
+        failed("the worker cannot draw");
+      } else if (m.type === "probe" && answers[m.id]) {
+        answers[m.id](m);
+        delete answers[m.id];
+      }
+    };
+    worker.onerror = function (e) {
+      e.preventDefault();
+      failed(e.message || "the worker failed");
+    };
+    worker.postMessage({ type: "start", canvas: offscreen }, [offscreen]);
+    function send(type, fields) {
+      var m = fields || {};
+      m.type = type;
+      worker.postMessage(m);
+    }
+    return {
+      build: function (size) { send("build", { size: size }); },
+      drop: function () { send("drop"); },
+      play: function (on) { send("play", { on: on }); },
+      boost: function () { send("boost"); },
+      probe: function (request) {
+        var id = ++asked;
+        return new Promise(function (resolve) {
+          answers[id] = resolve;
+          send("probe", { id: id, request: request });
+        });
+      }
+    };
   }
 
-  function banded(c, b, top, bottom, draw) {
-    return { top: top, bottom: bottom, step: Math.max(8, Math.ceil(FIRST_BAND_PIXELS / b.pw)), draw: function (y, n) {
-      c.save();
-      c.beginPath();
-      c.rect(0, y, b.pw, n);
-      c.clip();
-      draw(c);
-      c.restore();
-      flush(c.canvas);
-    } };
+  // The renderer in the page: steps of the build in idle time, frames on the page's own.
+  function inPage(el) {
+    var ctx = null;
+    try {
+      ctx = el.getContext("2d", { alpha: false });
+    } catch (e) {
+      ctx = null;
+    }
+    if (!ctx) return null;
+    var idle = typeof window.requestIdleCallback === "function";
+    var r = window.__qxSceneRenderer(el, ctx, {
+      makeCanvas: function (w, h) {
+        var c = document.createElement("canvas");
+        c.width = w;
+        c.height = h;
+        return c;
+      },
+      step: function (fn) { return idle ? requestIdleCallback(fn, { timeout: 50 }) : setTimeout(fn, 0); },
+      cancelStep: function (handle) { if (idle) cancelIdleCallback(handle); else clearTimeout(handle); },
+      frame: function (fn) { return requestAnimationFrame(fn); },
+      cancelFrame: function (handle) { cancelAnimationFrame(handle); },
+      shown: publish
+    });
+    return {
+      build: r.build,
+      drop: r.drop,
+      play: r.play,
+      boost: r.boost,
+      probe: function (request) { return Promise.resolve(r.probe(request)); }
+    };
+  }
+
+  // A worker that could not draw: the scene starts again in the page, or, without a canvas there, gives up.
+  function inPageInstead() {
+    canvas = newCanvas();
+    renderer = inPage(canvas);
+    if (!renderer) {
+      canvas = null;
+      root.classList.remove("qx-lib3d-wait");
+      return;
+    }
+    rebuild();
   }
 
   function rebuild() {
-    cancelStep();
-    var b = { W: window.innerWidth, H: window.innerHeight, DPR: Math.min(2, window.devicePixelRatio || 1) };
-    b.group = paint.paletteGroup(root.getAttribute("data-theme"));
-    b.scene = paint.build(b.W, b.H);
-    b.pw = Math.round(b.W * b.DPR);
-    b.ph = Math.round(b.H * b.DPR);
-    b.band = fogBand(b.scene, b.DPR, b.ph);
     var screen = window.screen || {};
-    var sw = Math.round((screen.width || 0) * b.DPR), sh = Math.round((screen.height || 0) * b.DPR);
-    var bandRows = b.band[1] - b.band[0];
-    b.layer = reuse("layer", b.pw, b.ph, [sw, sh]);
-    b.fogged = reuse("fogged", b.pw, Math.max(1, bandRows), [sw, Math.ceil(1.25 * bandRows)]);
-    var pal = paint.palettes[b.group];
-    var lctx = b.layer.getContext("2d", { alpha: false });
-    var fctx = b.fogged.getContext("2d", { alpha: false });
-    // A kept canvas holds an older layer: the new one starts, as on a new canvas, from opaque black.
-    b.steps = [banded(lctx, b, 0, b.ph, function (c) {
-      c.fillStyle = "#000";
-      c.fillRect(0, 0, b.pw, b.ph);
-    })];
-    b.steps.push.apply(b.steps, paint.staticSteps(b.scene, pal).map(function (step) {
-      if (!step.rows) return whole(lctx, b, step.draw);
-      var top = Math.max(0, Math.floor(step.rows[0] * b.DPR)), bottom = Math.min(b.ph, Math.ceil(step.rows[1] * b.DPR));
-      return banded(lctx, b, top, bottom, function (c) {
-        c.setTransform(b.DPR, 0, 0, b.DPR, 0, 0);
-        step.draw(c);
-      });
-    }));
-    // The fog band over a copy of the layer, the banks at their starting places (fctx's rows are the band's).
-    var banks = paint.fogParts(b.scene, paint.fogStyle(fctx, pal));
-    b.steps.push(banded(fctx, b, 0, b.band[1] - b.band[0], function (c) {
-      c.drawImage(b.layer, 0, b.band[0], b.pw, b.band[1] - b.band[0], 0, 0, b.pw, b.band[1] - b.band[0]);
-      c.setTransform(b.DPR, 0, 0, b.DPR, 0, -b.band[0]);
-      banks.forEach(function (bank) { bank.draw(c); });
-    }));
-    job = b;
-    scheduleStep();
-  }
-
-  // Runs the build's next step: a whole one, or the next band of a banded one, sized from the previous band's time.
-  function runStep(b) {
-    var step = b.steps[0];
-    if (step.top === undefined) {
-      step.draw();
-      b.steps.shift();
-      return;
-    }
-    var n = Math.min(step.bottom - step.top, step.step);
-    var t0 = performance.now();
-    step.draw(step.top, n);
-    var spent = performance.now() - t0;
-    step.top += n;
-    step.step = Math.max(8, Math.min(2 * n, Math.round(n * STEP_MS / Math.max(spent, 0.1))));
-    if (step.top >= step.bottom) b.steps.shift();
-  }
-
-  // Steps while the idle period lasts (at least one); the last completes the build.
-  function buildStep(deadline) {
-    stepHandle = 0;
-    var b = job, spent;
-    do {
-      var t0 = performance.now();
-      runStep(b);
-      spent = performance.now() - t0;
-    } while (b.steps.length && deadline && deadline.timeRemaining() > spent + STEP_MS);
-    if (b.steps.length) scheduleStep();
-    else finish(b);
-  }
-
-  function scheduleStep() {
-    if (window.requestIdleCallback) stepHandle = requestIdleCallback(buildStep, { timeout: 50 });
-    else stepHandle = setTimeout(buildStep, 0);
-  }
-
-  function cancelStep() {
-    if (stepHandle) {
-      if (window.cancelIdleCallback) cancelIdleCallback(stepHandle);
-      else clearTimeout(stepHandle);
-    }
-    stepHandle = 0;
-    if (job) {
-      keep("layer", job.layer);
-      keep("fogged", job.fogged);
-    }
-    job = null;
-  }
-
-  // The new layer goes on screen: the canvas takes its size, the layer and the fog band, then the moving parts.
-  function finish(b) {
-    job = null;
-    if (canvas.width !== b.pw || canvas.height !== b.ph) {
-      canvas.width = b.pw;
-      canvas.height = b.ph;
-    }
-    DPR = b.DPR;
-    cw = b.pw;
-    ch = b.ph;
-    group = b.group;
-    scene = b.scene;
-    keep("layer", layer);
-    keep("fogged", b.fogged);
-    layer = b.layer;
-    fog = paint.fogStyle(ctx, paint.palettes[group]);
-    strips = fogStrips(b.band, b.pw);
-    painted = null;
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.drawImage(layer, 0, 0, b.pw, b.ph, 0, 0, b.pw, b.ph);
-    var rows = b.band[1] - b.band[0];
-    ctx.drawImage(b.fogged, 0, 0, b.pw, rows, 0, b.band[0], b.pw, rows);
-    draw(0);
-    if (!published) publish();
-  }
-
-  function tick(now) {
-    pending = 0;
-    var dt = lastFrame < 0 ? 0 : Math.min(0.05, (now - lastFrame) / 1000);
-    lastFrame = now;
-    draw(dt);
-    if (running && !document.hidden) pending = requestAnimationFrame(tick);
+    group = paint.paletteGroup(root.getAttribute("data-theme"));
+    renderer.build({
+      W: window.innerWidth, H: window.innerHeight, DPR: Math.min(2, window.devicePixelRatio || 1),
+      screenW: screen.width || 0, screenH: screen.height || 0, group: group
+    });
   }
 
   function start() {
@@ -326,28 +170,23 @@
       stale = false;
       rebuild();
     }
-    if (!pending && !document.hidden) {
-      lastFrame = -1;
-      pending = requestAnimationFrame(tick);
-    }
+    if (!document.hidden) renderer.play(true);
   }
 
   function stop() {
     running = false;
-    if (pending) cancelAnimationFrame(pending);
-    pending = 0;
+    if (renderer) renderer.play(false);
   }
 
   // A scene nobody sees (a text is open, or it is switched off) is rebuilt only when it shows again.
   function refresh() {
     if (switchedOff || reading) {
-      cancelStep();
+      renderer.drop();
       stale = true;
     } else {
       rebuild();
     }
   }
-
   /* ---- when it runs ---- */
 
   function onResize() {
@@ -357,15 +196,14 @@
 
   function onVisibility() {
     if (document.hidden) {
-      if (pending) cancelAnimationFrame(pending);
-      pending = 0;
+      renderer.play(false);
     } else if (running) {
       start();
     }
   }
 
   function onTheme() {
-    if (paint.paletteGroup(root.getAttribute("data-theme")) !== (job ? job.group : group)) refresh();
+    if (paint.paletteGroup(root.getAttribute("data-theme")) !== group) refresh();
   }
 
   function readingNow() {
@@ -409,23 +247,15 @@
 
   function init() {
     if (canvas) return;
-    var el = document.createElement("canvas");
-    var context = null;
-    try {
-      context = el.getContext("2d", { alpha: false });
-    } catch (e) {
-      context = null;
+    canvas = newCanvas();
+    renderer = inWorker(canvas) || inPage(canvas);
+    if (!renderer) {
+      canvas = null;
+      return;
     }
-    if (!context) return;
-    canvas = el;
-    ctx = context;
-    canvas.id = "qx-lib3d";
-    canvas.setAttribute("aria-hidden", "true");
     window.addEventListener("resize", onResize);
     document.addEventListener("visibilitychange", onVisibility);
     observe(root, ["data-theme"], onTheme);
-    // A canvas whose pixels the browser dropped (a lost graphics context) comes back blank: build it again.
-    canvas.addEventListener("contextrestored", refresh);
     rebuild();
   }
 
@@ -444,7 +274,9 @@
       canvas: canvas,
       start: start,
       stop: stop,
-      boost: function () { motion.boost = 1; }
+      boost: function () { renderer.boost(); },
+      // For the tests and the benchmark (scene-render.js): a promise of the frames drawn so far and the canvas's size.
+      probe: function (request) { return renderer.probe(request); }
     };
     // The reading watch starts the loop, or on a text leaves it stopped.
     watchReading();
@@ -462,8 +294,10 @@
     }
     if (!published) {
       // Still building its first layer (or the build was dropped while off): it publishes itself when drawn.
-      stale = false;
-      if (!job) rebuild();
+      if (stale) {
+        stale = false;
+        rebuild();
+      }
       return;
     }
     swapClass("qx-lib3d-off", "qx-lib3d-on");
@@ -498,7 +332,7 @@
 
   // After the first frame of the library, so the scene's build never delays the home screen.
   function boot() {
-    if (!storedOn() || (reduceMotion && reduceMotion.matches) || !paint) {
+    if (!storedOn() || (reduceMotion && reduceMotion.matches) || !paint || !window.__qxSceneRenderer) {
       markOff();
       return;
     }
@@ -510,6 +344,5 @@
     });
   }
 
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", boot);
-  else boot();
+  __qxOnBoot("intro/scene", boot);
 })();

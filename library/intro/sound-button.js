@@ -70,6 +70,5 @@
     setTimeout(insert, 800);
     setTimeout(insert, 2500);
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
-  else start();
+  __qxOnBoot("intro/sound-button", start);
 })();

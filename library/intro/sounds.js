@@ -179,7 +179,9 @@
 
   /* ---- unlocking and triggers ---- */
 
-  ["pointerdown", "touchstart", "mousedown", "click", "keydown", "wheel", "scroll"].forEach(function (type) {
+  // Only events that give the page a gesture may wake the context: scrolling gives none, and a context resumed
+  // without one stays mute while the browser warns about it.
+  ["pointerdown", "pointerup", "mousedown", "touchend", "click", "keydown"].forEach(function (type) {
     document.addEventListener(type, wake, { capture: true, passive: true });
   });
   window.addEventListener("focus", wake);
@@ -196,8 +198,7 @@
       play(now ? "openBook" : "back");
     }).observe(reader, { attributes: true, attributeFilter: ["class"] });
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", watchReader);
-  else watchReader();
+  __qxOnBoot("intro/sounds", watchReader);
 
   window.qxSound = { play: play, isOn: isOn, wake: wake, render: render };
 })();

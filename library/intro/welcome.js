@@ -118,6 +118,5 @@
     }, CHECK_MS);
   }
 
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", watch);
-  else watch();
+  __qxOnBoot("intro/welcome", watch);
 })();

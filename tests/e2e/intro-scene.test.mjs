@@ -4,23 +4,28 @@ import { useLibrary } from './harness.mjs';
 
 const lib = useLibrary();
 
-// Counts the frames the scene draws: each one copies parts of its static layer onto #qx-lib3d in one callback.
-function countSceneFrames() {
-  window.__sceneFrames = 0;
-  let counted = false;
-  const drawImage = CanvasRenderingContext2D.prototype.drawImage;
-  CanvasRenderingContext2D.prototype.drawImage = function (...args) {
-    if (this.canvas && this.canvas.id === 'qx-lib3d' && !counted) {
-      counted = true;
-      window.__sceneFrames++;
-      queueMicrotask(() => { counted = false; });
-    }
-    return drawImage.apply(this, args);
-  };
+// The scene draws in a worker that its canvas is handed to, which the page cannot read: the scene's probe answers
+// the frames drawn so far, the canvas's size and, asked for rows, their pixels (as it does when it draws in the page).
+const probe = (page, request) => page.evaluate(async (request) => {
+  const answer = await __qxLib3D.probe(request);
+  return { ...answer, pixels: answer.pixels && [...answer.pixels] };
+}, request);
+const frames = async (page) => (await probe(page)).frames;
+
+// Waits until `fn` (run in the page, and awaited there: waitForFunction would not await the probe) holds.
+async function until(page, fn, arg, { timeout = 30000, why = 'a condition' } = {}) {
+  for (const end = Date.now() + timeout; ;) {
+    if (await page.evaluate(fn, arg)) return;
+    if (Date.now() > end) throw new Error(`waited ${timeout} ms for ${why}`);
+    await new Promise((done) => setTimeout(done, 50));
+  }
 }
 
+// Waits until the scene has drawn more than `more` frames after the n-th.
+const framesPass = (page, n, more, options = {}) => until(page, async ([n, more]) =>
+  (await __qxLib3D.probe()).frames > n + more, [n, more], { why: `${more} frames`, ...options });
+
 const classes = (page) => page.evaluate(() => [...document.documentElement.classList]);
-const frames = (page) => page.evaluate(() => window.__sceneFrames);
 // Waits for n frames of the page itself, whether or not the scene draws.
 const pageFrames = (page, n = 12) => page.evaluate((n) => new Promise((done) => {
   let seen = 0;
@@ -31,7 +36,8 @@ const pageFrames = (page, n = 12) => page.evaluate((n) => new Promise((done) => 
 // A first visit on '/', up to the start screen's title over a running scene.
 async function startScreen(options = {}) {
   const page = await lib.newPage({ intro: true, ...options });
-  await page.addInitScript(countSceneFrames);
+  if (options.inPage) await page.addInitScript(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; });
+  if (options.init) await page.addInitScript(options.init);
   await page.goto('/');
   await lib.waitForBoot(page);
   await page.waitForSelector('#qx-intro-title');
@@ -134,7 +140,11 @@ test('a key starts the library too, and is not taken as a shortcut', async () =>
 
 test('without a canvas the start screen reveals the library after 3.2 s, without a title', async () => {
   const page = await lib.newPage({ intro: true });
-  await page.addInitScript(() => { HTMLCanvasElement.prototype.getContext = () => null; });
+  // A browser without a 2D canvas can hand none to a worker either.
+  await page.addInitScript(() => {
+    HTMLCanvasElement.prototype.getContext = () => null;
+    delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+  });
   await page.clock.install();
   await page.goto('/');
   await lib.waitForBoot(page);
@@ -152,13 +162,13 @@ test('without a canvas the start screen reveals the library after 3.2 s, without
 });
 
 // The top row of the canvas is sky, the first colour of the palette's sky gradient.
-const skyTop = (page) => page.evaluate(() => {
-  const c = document.getElementById('qx-lib3d');
-  return [...c.getContext('2d').getImageData(Math.floor(c.width / 2), 0, 1, 1).data.slice(0, 3)];
-});
-const canvasPrint = (page) => page.evaluate(() => {
-  const c = document.getElementById('qx-lib3d');
-  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+const skyTop = async (page) => {
+  const { width, pixels } = await probe(page, { rows: [0, 1] });
+  const x = Math.floor(width / 2) * 4;
+  return pixels.slice(x, x + 3);
+};
+const canvasPrint = (page) => page.evaluate(async () => {
+  const d = (await __qxLib3D.probe({ rows: [0, Infinity] })).pixels;
   let h = 0;
   for (let i = 0; i < d.length; i += 7) h = (h * 31 + d[i]) >>> 0;
   return h;
@@ -166,12 +176,12 @@ const canvasPrint = (page) => page.evaluate(() => {
 const serious = (violations) => violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
 const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 3);
 
-// The scene is rebuilt in idle time: waits until the top row shows the palette's sky.
-const skyTurns = (page, rgb, why) => page.waitForFunction((rgb) => {
-  const c = document.getElementById('qx-lib3d');
-  const sky = c.getContext('2d').getImageData(Math.floor(c.width / 2), 0, 1, 1).data;
-  return rgb.every((v, i) => Math.abs(v - sky[i]) <= 3);
-}, rgb, { timeout: 10000 }).catch(() => { throw new Error(`no ${why}`); });
+// The scene is rebuilt a step at a time: waits until the top row shows the palette's sky.
+const skyTurns = (page, rgb, why) => until(page, async (rgb) => {
+  const { width, pixels } = await __qxLib3D.probe({ rows: [0, 1] });
+  const x = Math.floor(width / 2) * 4;
+  return rgb.every((v, i) => Math.abs(v - pixels[x + i]) <= 3);
+}, rgb, { timeout: 10000, why });
 
 test('a palette change redraws the scene: light to sepia does, dark to slate (the same palette) does not', async () => {
   const page = await startScreen();
@@ -185,7 +195,7 @@ test('a palette change redraws the scene: light to sepia does, dark to slate (th
 
   // Let the fog drift, so that a rebuild (which puts it back) would show.
   await page.evaluate(() => __qxLib3D.start());
-  await page.waitForFunction((n) => window.__sceneFrames > n + 20, await frames(page));
+  await framesPass(page, await frames(page), 20);
   await page.evaluate(() => __qxLib3D.stop());
   const before = await canvasPrint(page);
   await page.evaluate(() => qxSetTheme('slate'));
@@ -200,11 +210,11 @@ test('a palette change redraws the scene: light to sepia does, dark to slate (th
 // Compares the canvas's rows above 0.4 and below 0.9 of its height (the sky with the stars, the sun and the eagle's
 // flight; the foot of the lake with its ripples), which the drifting fog never reaches at 1280 x 860, with the
 // rows kept by the previous call: returns the pixels where a channel differs by more than 2 and their bounds.
-const clearOfFogChanges = (page) => page.evaluate(() => {
-  const c = document.getElementById('qx-lib3d');
-  const g = c.getContext('2d');
+const clearOfFogChanges = (page) => page.evaluate(async () => {
+  const c = await __qxLib3D.probe();
   const top = Math.floor(0.4 * c.height), foot = Math.ceil(0.9 * c.height);
-  const now = [[0, g.getImageData(0, 0, c.width, top).data], [foot, g.getImageData(0, foot, c.width, c.height - foot).data]];
+  const rows = async (y0, y1) => (await __qxLib3D.probe({ rows: [y0, y1] })).pixels;
+  const now = [[0, await rows(0, top)], [foot, await rows(foot, c.height)]];
   const kept = window.__keptRows || now;
   const out = { pixels: 0, x0: Infinity, y0: Infinity, x1: -1, y1: -1 };
   now.forEach(([y0, rows], k) => {
@@ -228,7 +238,7 @@ test('frames repaint only what moved and leave no trace: the canvas matches a fr
     await page.evaluate((t) => qxSetTheme(t), theme);
     await skyTurns(page, sky, `${theme} sky`);
     // long enough for the eagle to leave its place and every ripple and star to change
-    await page.waitForFunction((n) => window.__sceneFrames > n + 90, await frames(page), { timeout: 20000 });
+    await framesPass(page, await frames(page), 90, { timeout: 20000 });
     await page.evaluate(() => __qxLib3D.stop());
     await clearOfFogChanges(page);
     // Two rebuilds draw the whole scene afresh with time and the eagle where they stopped (the fog starts over).
@@ -243,14 +253,74 @@ test('frames repaint only what moved and leave no trace: the canvas matches a fr
   assert.deepEqual(lib.errors(page), []);
 });
 
+// Rows of the canvas that hold nothing that moves in the light palette at 1280 x 860: the sky above the eagle's
+// flight with the sun, a band of the mountain between that flight and the highest fog, and the foot of the lake
+// below its ripples.
+const stillRows = (page) => page.evaluate(async () => {
+  const { height } = await __qxLib3D.probe();
+  const bands = [[0, Math.floor(0.2 * height)], [Math.ceil(0.37 * height), Math.floor(0.4 * height)], [height - 20, height]];
+  const out = [];
+  for (const rows of bands) {
+    const pixels = (await __qxLib3D.probe({ rows })).pixels;
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 8192) text += String.fromCharCode(...pixels.subarray(i, i + 8192));
+    out.push(btoa(text));
+  }
+  return out;
+}).then((bands) => bands.map((band) => Buffer.from(band, 'base64')));
+
+// A canvas handed to a worker gives no context in the page.
+const handed = (page) => page.evaluate(() => {
+  try {
+    __qxLib3D.canvas.getContext('2d');
+    return false;
+  } catch {
+    return true;
+  }
+});
+
+test('where the canvas cannot be handed to a worker, the page draws the same landscape itself', async () => {
+  const worker = await startScreen();
+  const inPage = await startScreen({ inPage: true });
+  assert.equal(await handed(worker), true, 'the canvas was not handed to a worker');
+  assert.equal(await handed(inPage), false);
+  for (const page of [worker, inPage]) {
+    await enter(page);
+    await framesPass(page, await frames(page), 10);
+  }
+  const [a, b] = [await stillRows(worker), await stillRows(inPage)];
+  a.forEach((rows, k) => {
+    assert.equal(rows.length, b[k].length);
+    const differ = rows.filter((v, i) => Math.abs(v - b[k][i]) > 2).length;
+    assert.equal(differ, 0, `band ${k}: ${differ} channels differ`);
+  });
+  assert.deepEqual(lib.errors(worker), []);
+  assert.deepEqual(lib.errors(inPage), []);
+});
+
+test('a worker that fails before its first picture gives way to the page, on a canvas of its own', async () => {
+  const page = await startScreen({ init: () => {
+    window.Worker = class {
+      constructor() {
+        setTimeout(() => this.onerror && this.onerror(new ErrorEvent('error', { message: 'no worker here' })), 0);
+      }
+      postMessage() {}
+      terminate() {}
+    };
+  } });
+  assert.equal(await handed(page), false);
+  assert.equal(await page.$$eval('canvas#qx-lib3d', (all) => all.length), 1);
+  await enter(page);
+  await framesPass(page, await frames(page), 10);
+  assert.deepEqual(lib.errors(page), []);
+});
+
 test('the scene draws no frame while a text is open, the search dialog is open or the page is hidden', async () => {
   const page = await startScreen();
   await enter(page);
   const running = async (why) => {
     const n = await frames(page);
-    await page.waitForFunction((n) => window.__sceneFrames > n + 3, n, { timeout: 10000 }).catch(() => {
-      throw new Error(`the scene does not run ${why}`);
-    });
+    await framesPass(page, n, 3, { timeout: 10000, why: `the scene to run ${why}` });
   };
   const still = async (why) => {
     const n = await frames(page);
@@ -293,7 +363,8 @@ test('a resize rebuilds the scene at the new size; qxSetLib3D switches it off an
   const page = await startScreen();
   await enter(page);
   await page.setViewportSize({ width: 700, height: 500 });
-  await page.waitForFunction(() => document.getElementById('qx-lib3d').width === 700 * Math.min(2, devicePixelRatio));
+  await until(page, async () => (await __qxLib3D.probe()).width === 700 * Math.min(2, devicePixelRatio), null,
+    { why: 'the new size' });
 
   assert.equal(await page.evaluate(() => qxSetLib3D(false)), false);
   assert.ok((await classes(page)).includes('qx-lib3d-off'));
@@ -307,8 +378,19 @@ test('a resize rebuilds the scene at the new size; qxSetLib3D switches it off an
 
   assert.equal(await page.evaluate(() => qxSetLib3D(true)), true);
   assert.ok((await classes(page)).includes('qx-lib3d-on'));
-  await page.waitForFunction((n) => window.__sceneFrames > n + 3, n);
+  await framesPass(page, n, 3);
   assert.equal(await page.evaluate(() => qxLib3DEnabled()), true);
+  assert.deepEqual(lib.errors(page), []);
+});
+
+test('a scene switched off from the start: qxSetLib3D(false) leaves it so, qxSetLib3D(true) brings it up', async () => {
+  const page = await lib.open('/');
+  assert.ok((await classes(page)).includes('qx-lib3d-off'));
+  assert.equal(await page.evaluate(() => qxSetLib3D(false)), false);
+  assert.equal(await page.$('#qx-lib3d'), null);
+  assert.equal(await page.evaluate(() => qxSetLib3D(true)), true);
+  await page.waitForFunction(() => window.__qxLib3D && document.documentElement.classList.contains('qx-lib3d-on'));
+  await framesPass(page, await frames(page), 3);
   assert.deepEqual(lib.errors(page), []);
 });
 

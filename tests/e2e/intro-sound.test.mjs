@@ -100,6 +100,34 @@ test('without audio the client stays silent and the button still flips the setti
   assert.deepEqual(lib.errors(page), []);
 });
 
+test('the audio context wakes on a key or a click, never on scrolling, which gives the page no gesture', async () => {
+  const page = await lib.newPage();
+  await page.addInitScript(() => {
+    // A browser that does not tell whether the page has had a gesture yet: only the event's kind can say.
+    delete Navigator.prototype.userActivation;
+    window.__contexts = 0;
+    const Real = window.AudioContext;
+    window.AudioContext = function (...args) {
+      window.__contexts++;
+      return new Real(...args);
+    };
+  });
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  const contexts = () => page.evaluate(() => window.__contexts);
+  await page.mouse.move(640, 600);
+  await page.mouse.wheel(0, 400);
+  await page.evaluate(() => new Promise((done) => {
+    window.scrollBy(0, 200);
+    requestAnimationFrame(() => requestAnimationFrame(done));
+  }));
+  assert.ok(await page.evaluate(() => window.scrollY > 0), 'the page did not scroll');
+  assert.equal(await contexts(), 0, 'scrolling woke the audio context');
+  await page.keyboard.press('Shift');
+  assert.equal(await contexts(), 1, 'a key did not wake it');
+  assert.deepEqual(lib.errors(page), []);
+});
+
 async function firstVisit(url, clock = true) {
   const page = await lib.newPage({ intro: true });
   if (clock) await page.clock.install();
