@@ -72,10 +72,11 @@
   function startOf(starts, ei) { return starts[chunkIndex(starts, ei)]; }
   function endOf(starts, ei) { return starts[chunkIndex(starts, ei) + 1]; }
 
-  function chunksHtml(from, to) {
+  function chunksHtml(from, to) { return rangeHtml(job.text, job.starts, from, to, job.perLine); }
+
+  function rangeHtml(text, starts, from, to, perLine) {
     var html = "";
-    var starts = job.starts;
-    for (var c = chunkIndex(starts, from); starts[c] < to; c++) html += __qxChunkHtml(job.text, starts[c], starts[c + 1], job.perLine);
+    for (var c = chunkIndex(starts, from); starts[c] < to; c++) html += __qxChunkHtml(text, starts[c], starts[c + 1], perLine);
     return html;
   }
 
@@ -159,6 +160,21 @@
     notify(lo, hi);
     if (lo > 0 || hi < n) schedule();
     else job = null;
+  };
+
+  // The first screenful of a work whose book is still arriving: the title page and the chunks around entry `at`,
+  // as the whole work will hold them, once its entries so far reach past the window; false until they do. Nothing
+  // else is inserted and nobody hears of these blocks: the whole work is rendered over them once it is in.
+  window.__qxRenderWindow = function (content, text, at) {
+    var n = (text.entries || []).length;
+    at = Math.max(0, at || 0);
+    if (n < at + AFTER) return false;
+    stop();
+    var starts = chunkStarts(text);
+    var lo = startOf(starts, Math.max(0, at - BEFORE)), hi = endOf(starts, at + AFTER - 1);
+    content.classList.toggle("qx-long", n > LONG);
+    content.innerHTML = __qxTitlePageHtml(text) + rangeHtml(text, starts, lo, hi, perLineOf(content));
+    return true;
   };
 
   // Makes sure entry ei has its block, with a screenful or more around it.
