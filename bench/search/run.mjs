@@ -2,6 +2,8 @@
 // library, cold (the first search after the page loads) and warm (repeated); a query of only very common words,
 // cold, with the time its first results are shown; the JS heap after the first search; and the reference scan
 // (entry by entry, every book loaded) measured in the same session, with a check that the results are identical.
+// The cold queries are timed twice: issued the moment the library has booted (sharing the main thread with the rest
+// of start-up) and as a user would type them, 1.5 s later on an idle page.
 // With CF_BENCH_BEFORE naming an older build's launcher, that build is measured the same way, side by side.
 //
 //   bench/search/run [runs]        (CF_LAUNCHER defaults to build/calimere-fennick)
@@ -18,6 +20,7 @@ const QUERY = process.env.CF_BENCH_QUERY || 'liberty union constitution';
 const COMMON = process.env.CF_BENCH_COMMON || 'the people';
 const RUNS = Number(process.argv[2] || 5);
 const WARM_REPEATS = 5;
+const TYPING_MS = 1500; // from the library on screen to a typed query, at the quickest
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const ms = (x) => (x == null ? '-' : x.toFixed(x < 10 ? 1 : 0) + ' ms');
@@ -52,7 +55,7 @@ async function heapMB(page) {
 }
 
 async function measure(browser, withReference) {
-  const m = { cold: [], warm: [], common: [], commonFirst: [], refCold: [], refWarm: [], fresh: 0, after: 0, n: 0, nCommon: 0, same: null };
+  const m = { cold: [], warm: [], common: [], commonFirst: [], typedCold: [], typedCommon: [], typedFirst: [], refCold: [], refWarm: [], fresh: 0, after: 0, n: 0, nCommon: 0, same: null };
   for (let run = 0; run < RUNS; run++) {
     let { context, page } = await freshPage(browser);
     if (run === 0) m.fresh = await heapMB(page);
@@ -69,6 +72,17 @@ async function measure(browser, withReference) {
     m.commonFirst.push(common.first);
     m.nCommon = common.n;
     await context.close();
+
+    // The same two, cold, as a user would type them: a moment after the library is up, once the page is idle.
+    for (const [query, into, firstInto] of [[QUERY, m.typedCold, null], [COMMON, m.typedCommon, m.typedFirst]]) {
+      ({ context, page } = await freshPage(browser));
+      await page.waitForTimeout(TYPING_MS);
+      await page.evaluate(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 2000 })));
+      const typed = await timedSearch(page, query);
+      into.push(typed.ms);
+      if (firstInto) firstInto.push(typed.first);
+      await context.close();
+    }
 
     if (!withReference) continue;
     // Reference: cold loads every book one after another, then scans; warm scans again.
@@ -123,6 +137,9 @@ row(`cold, 3 words (${builds.at(-1)[1].n} results)`, (m) => ms(median(m.cold)), 
 row('warm, 3 words', (m) => ms(median(m.warm)), 'target <= 20 ms');
 row(`cold, common words (${builds.at(-1)[1].nCommon} results)`, (m) => ms(median(m.common)), 'target <= 1500 ms');
 row('  first results shown after', (m) => ms(median(m.commonFirst)), 'target <= 300 ms');
+row('typed 1.5 s on: 3 words, cold', (m) => ms(median(m.typedCold)), 'target <= 500 ms');
+row('  common words, cold', (m) => ms(median(m.typedCommon)), 'target <= 1500 ms');
+row('    first results shown after', (m) => ms(median(m.typedFirst)), 'target <= 300 ms');
 row('JS heap, fresh page', (m) => m.fresh.toFixed(1) + ' MB', '');
 row('JS heap after the first search', (m) => m.after.toFixed(1) + ' MB', 'target <= 40 MB');
 const last = builds.at(-1)[1];

@@ -58,20 +58,11 @@
     return c;
   }
 
-  function entryAt(starts, pos) {
-    var lo = 0, hi = starts.length - 2;
-    while (lo < hi) {
-      var mid = (lo + hi + 1) >> 1;
-      if (starts[mid] <= pos) lo = mid; else hi = mid - 1;
-    }
-    return lo;
-  }
-
   // Entries whose folded text holds the needle somewhere (a superset of the matching entries).
   function entriesWithPlain(c, needle, into) {
     var text = c.folded, starts = c.starts;
     for (var at = text.indexOf(needle); at !== -1;) {
-      var e = entryAt(starts, at);
+      var e = root.__qxU.spanAt(starts, at);
       into.add(e);
       at = text.indexOf(needle, starts[e + 1]);
     }
@@ -82,7 +73,7 @@
     rx.lastIndex = 0;
     while ((m = rx.exec(text))) {
       if (!m[0].length) { rx.lastIndex = m.index + 1; continue; }
-      var e = entryAt(starts, m.index);
+      var e = root.__qxU.spanAt(starts, m.index);
       into.add(e);
       rx.lastIndex = starts[e + 1];
     }

@@ -66,22 +66,13 @@
     }
   }
 
-  function wordAt(starts, pos) {
-    var lo = 0, hi = starts.length - 2;
-    while (lo < hi) {
-      var mid = (lo + hi + 1) >> 1;
-      if (starts[mid] <= pos) lo = mid; else hi = mid - 1;
-    }
-    return lo;
-  }
-
   // The vocabulary words holding a run of letters, and how many entries they hold at most.
   function runInfo(index, run) {
     var known = index.runs.get(run);
     if (known) return known;
     var words = [], estimate = 0, vocab = index.vocab;
     for (var at = vocab.indexOf(run); at !== -1;) {
-      var k = wordAt(index.starts, at);
+      var k = root.__qxU.spanAt(index.starts, at);
       words.push(k);
       estimate += index.counts[k];
       at = vocab.indexOf(run, index.starts[k + 1]);

@@ -27,6 +27,16 @@
       if (text !== undefined && text !== null) e.textContent = text;
       return e;
     },
+    // In ascending span starts (the last value ends the last span), the span holding pos: the last start at or
+    // before it.
+    spanAt: function (starts, pos) {
+      var lo = 0, hi = starts.length - 2;
+      while (lo < hi) {
+        var mid = (lo + hi + 1) >> 1;
+        if (starts[mid] <= pos) lo = mid; else hi = mid - 1;
+      }
+      return lo;
+    },
     // "1 note", "2 notes": a count and its noun, singular for one only.
     plural: function (n, noun) { return n + ' ' + noun + (n === 1 ? '' : 's'); }
   };

@@ -2,6 +2,8 @@
 // scan against the entry-by-entry scan on a small fixture that holds the awkward characters.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import './window-global.mjs';
+import '../../library/shell/util.js';
 import '../../library/search/search-core.js';
 import '../../library/search/fts-index.js';
 import '../../library/search/fts-engine.js';

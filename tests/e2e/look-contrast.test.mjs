@@ -8,6 +8,7 @@ import { useLibrary } from './harness.mjs';
 
 const lib = useLibrary();
 const THEMES = ['light', 'sepia', 'dark', 'slate', 'midnight'];
+const COLOUR_RULES = ['color-contrast', 'link-in-text-block'];
 
 const close = () => {
   if (document.getElementById('book-detail').classList.contains('open')) closeDetail();
@@ -89,7 +90,9 @@ test('no serious or critical axe-core violation and no weak gradient text on any
     for (const [name, open] of SURFACES) {
       await open(page);
       await page.waitForTimeout(350);
-      const serious = (await lib.axe(page)).filter((v) => v.impact === 'serious' || v.impact === 'critical');
+      // A theme changes colours only: the first is checked with every rule, the others with the colour rules.
+      const rules = theme === THEMES[0] ? undefined : COLOUR_RULES;
+      const serious = (await lib.axe(page, { rules })).filter((v) => v.impact === 'serious' || v.impact === 'critical');
       for (const v of serious) found.push(`${theme} / ${name}: ${v.id} ${v.targets.slice(0, 4).join(' | ')}`);
       for (const g of await page.evaluate(gradientContrasts)) found.push(`${theme} / ${name}: gradient ${g}`);
       await page.evaluate(close);

@@ -18,6 +18,7 @@ async function page() {
   await p.goto('/');
   await lib.waitForBoot(p);
   await p.addScriptTag({ content: REFERENCE });
+  await p.evaluate(() => { __qxReferenceSearch.memo = new Map(); });
   shared = { context, page: p };
   return p;
 }

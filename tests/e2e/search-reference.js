@@ -133,6 +133,20 @@ globalThis.__qxReferenceSearch = function (query, opts) {
     return out + esc(stripped.slice(pos, to)) + (to < stripped.length ? '…' : '');
   }
 
+  // The stripped and folded text of an entry; kept across queries when the caller gives a `memo` map (the test's
+  // many queries then fold the library once), made afresh otherwise (the benchmark times a whole scan). The
+  // folded text's map back to the stripped text is made again for the few entries that match.
+  const memo = globalThis.__qxReferenceSearch.memo;
+  function prepared(html) {
+    let p = memo && memo.get(html);
+    if (!p) {
+      const stripped = strip(html);
+      p = { stripped, folded: foldWithMap(stripped).folded };
+      if (memo) memo.set(html, p);
+    }
+    return p;
+  }
+
   const author = (w) => (typeof getAuthor === 'function' ? getAuthor(w) : w.author);
   let works = DIALOGUES.filter((w) => w.key && !w.hidden);
   if (opts.scope) works = works.filter((w) => w.key === opts.scope);
@@ -164,9 +178,10 @@ globalThis.__qxReferenceSearch = function (query, opts) {
         if (typeof e.gr === 'string' && e.gr) cands.push([e.gr, 'grc']);
         for (const [html, lang] of cands) {
           if ((opts.lang === 'en' && lang === 'grc') || (opts.lang === 'grc' && lang !== 'grc')) continue;
-          const stripped = strip(html), fm = foldWithMap(stripped);
-          const firsts = terms.map((t) => find(fm.folded, t));
+          const { stripped, folded } = prepared(html);
+          const firsts = terms.map((t) => find(folded, t));
           if (firsts.includes(-1)) continue;
+          const fm = foldWithMap(stripped);
           results.push({ key: w.key, transKey: key, lang, trans: key === w.key ? '' : (TEXTS[key].translator || 'variant'),
             title: w.en, author: author(w), color: w.color || '#a87800', ref: e.st != null && e.st !== '' && e.st !== '—' ? e.st : null,
             isTitle: false, snippet: snippet(stripped, fm), entry: index });

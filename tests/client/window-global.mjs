@@ -1,0 +1,2 @@
+// Client files that publish on `window` run under node with the global object as their window; imported before them.
+globalThis.window = globalThis;
