@@ -128,7 +128,7 @@ function __qxValueEnd(text, from) {
 }
 
 // Reads a book file piece by piece: `add(piece)` as they arrive, `step()` to parse the next batch of complete entries
-// (false when there is none yet) and `end()` once the file is complete. onEntries(key, entries) hears of every batch
+// (null when there is none yet) and `end()` once the file is complete. onEntries(key, entries) hears of every batch
 // and returns true when that batch was shown (so the reader is given a frame before the next).
 function __qxBookReader(onEntries) {
   var BATCH = 256; // entries per parse: the first screenful needs no more than this
@@ -153,7 +153,7 @@ function __qxBookReader(onEntries) {
     return true;
   }
 
-  // Parses up to BATCH complete entries; returns {read, shown}, or null when no complete entry is there yet.
+  // Parses up to BATCH complete entries; returns {shown}, or null when no complete entry is there yet.
   function more() {
     var i = 0, first = -1, last = -1, count = 0, ended = false;
     while (count < BATCH) {
