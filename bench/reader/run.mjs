@@ -143,6 +143,8 @@ async function round(launcherPath, out) {
       const { context, page } = await freshPage(browser);
       add(`open ${key}, cold`, await openTimed(page, key));
       await close(page);
+      // Warm means the book is in: a long one may still be arriving after its first screenful was timed.
+      await page.waitForFunction((k) => __TOLVAR_LOADED[k] === true, key);
       await page.waitForTimeout(300);
       add(`open ${key}, warm`, await openTimed(page, key));
       if (key === LARGEST) {
