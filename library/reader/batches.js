@@ -61,14 +61,7 @@
   }
 
   // The start of the chunk holding entry ei, and the end of the chunk holding entry ei (its last entry + 1).
-  function chunkIndex(starts, ei) {
-    var lo = 0, hi = starts.length - 2;
-    while (lo < hi) {
-      var mid = (lo + hi + 1) >> 1;
-      if (starts[mid] <= ei) lo = mid; else hi = mid - 1;
-    }
-    return lo;
-  }
+  function chunkIndex(starts, ei) { return __qxU.spanAt(starts, ei); }
   function startOf(starts, ei) { return starts[chunkIndex(starts, ei)]; }
   function endOf(starts, ei) { return starts[chunkIndex(starts, ei) + 1]; }
 
