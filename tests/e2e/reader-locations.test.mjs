@@ -55,8 +55,9 @@ test('a route anchor wins over the stored position; without one the stored posit
     return Math.abs(c.querySelector(`[data-entry-idx="${i}"]`).getBoundingClientRect().top - c.getBoundingClientRect().top) <= 4;
   }, AT.liberty, { timeout: 5000 });
   const plain = await fixturePage(`/#/read/${WORK}`, `(${stored})(${JSON.stringify(WORK)})`);
-  // Scroll anchoring may shift the offset by a pixel or two while the web fonts settle.
-  assert.ok(Math.abs(await plain.evaluate(() => document.getElementById('reader-content').scrollTop) - 3000) <= 4);
+  // Scroll anchoring may shift the offset by a pixel or two while the web fonts settle; a busy machine restores the
+  // place a moment after the blocks are in.
+  await plain.waitForFunction(() => Math.abs(document.getElementById('reader-content').scrollTop - 3000) <= 4, null, { timeout: 5000 });
 });
 
 test('the address follows reading, and a route without a reading route closes the reader', async () => {

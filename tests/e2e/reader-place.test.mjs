@@ -35,11 +35,17 @@ async function readTo(page, key) {
   await page.waitForFunction((h) => location.hash !== h && getProgress()[currentDialogue.key], before);
 }
 
+// The place's entry stands within one line of where it should be at the top. A place at an entry's very start
+// (an address) has the entry before it a pixel away, so there the entry's own offset is what is judged.
 async function assertPlace(page, key, what, eo = INTO) {
-  const place = await placeOf(page);
   const line = await lineHeight(page);
-  assert.equal(place.ei, PLACE[key], `${what}: entry at the top`);
-  assert.ok(Math.abs(place.eo - eo) <= line, `${what}: ${place.eo}px into the entry, wanted ${eo} (one line is ${line}px)`);
+  const into = await page.evaluate((ei) => {
+    const col = document.getElementById('reader-content');
+    const el = col.querySelector(`[data-entry-idx="${ei}"]`);
+    return el ? Math.round(col.getBoundingClientRect().top - el.getBoundingClientRect().top) : null;
+  }, PLACE[key]);
+  assert.ok(into !== null && Math.abs(into - eo) <= line, `${what}: ${into}px into the entry, wanted ${eo} (one line is ${line}px)`);
+  if (eo >= line) assert.equal((await placeOf(page)).ei, PLACE[key], `${what}: entry at the top`);
 }
 
 // Waits until the entry is at the top and stays there for a moment.
