@@ -64,6 +64,16 @@
     var token = {};
     col.__qxPlaceToken = token;
     requestAnimationFrame(hold);
+    // Web fonts that arrive later rewrap every block; on a busy machine that is after the frames above, so the
+    // place is held again once they are in (unless the reader has moved meanwhile).
+    if (document.fonts && document.fonts.status === "loading") {
+      document.fonts.ready.then(function () {
+        if (col.__qxPlaceToken !== token) return;
+        frames = 0;
+        calm = 0;
+        requestAnimationFrame(hold);
+      });
+    }
     return true;
   };
 
