@@ -15,12 +15,7 @@
   var cancelFrame = self.cancelAnimationFrame ? self.cancelAnimationFrame.bind(self) : clearTimeout;
 
   function start(canvas) {
-    var ctx = null;
-    try {
-      ctx = canvas.getContext("2d", { alpha: false });
-    } catch (e) {
-      ctx = null;
-    }
+    var ctx = self.__qxSceneContext(canvas);
     if (!ctx || !self.__qxScenePaint) {
       self.postMessage({ type: "unable" });
       return;

@@ -113,12 +113,7 @@
 
   // The renderer in the page: steps of the build in idle time, frames on the page's own.
   function inPage(el) {
-    var ctx = null;
-    try {
-      ctx = el.getContext("2d", { alpha: false });
-    } catch (e) {
-      ctx = null;
-    }
+    var ctx = window.__qxSceneContext(el);
     if (!ctx) return null;
     var idle = typeof window.requestIdleCallback === "function";
     var r = window.__qxSceneRenderer(el, ctx, {
