@@ -69,13 +69,16 @@ test('landing waits for a work that takes long to arrive, and leaving it cancels
   await lib.waitForBoot(page);
   await search(page, 'buffalo');
   let release = null;
+  let held = null;
+  const holding = new Promise((resolve) => { held = resolve; });
   await page.route('**/books/journals-of-lewis-and-clark.js*', async (route) => {
-    await new Promise((resolve) => { release = resolve; });
+    await new Promise((resolve) => { release = resolve; held(); });
     await route.continue();
   });
   await page.evaluate(() => { document.getElementById('stephanus-input').value = 'stale words'; });
   const landedPromise = openNth(page, 'journals-of-lewis-and-clark', 1);
   await page.waitForFunction(() => document.querySelector('#reader-content .book-loading'));
+  await holding; // the loading view can show before the request reaches the route
   await page.clock.fastForward(5000); // well past the old three-second limit
   release();
   const landed = await landedPromise;
