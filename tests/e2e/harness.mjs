@@ -208,6 +208,18 @@ export function useLibrary() {
       await page.waitForFunction(() => window.__qxBooted === true, null, { timeout });
     },
 
+    // Stops an installed clock a moment ahead of the page's time. On a busy machine that moment can pass on the
+    // way, and the clock refuses to go back, so the moment is taken again.
+    async pauseClock(page, aheadMs = 1000) {
+      for (;;) {
+        try {
+          return await page.clock.pauseAt(await page.evaluate((ms) => Date.now() + ms, aheadMs));
+        } catch (error) {
+          if (!/to the past/.test(String(error && error.message))) throw error;
+        }
+      }
+    },
+
     // A fresh context on `url` (relative to the launcher), after the boot step has run.
     async open(url = '/', options = {}) {
       const page = await lib.newPage(options);

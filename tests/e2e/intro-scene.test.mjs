@@ -104,7 +104,7 @@ test('the start tap never reaches the control beneath it; a click a second later
   await page.clock.install();
   await page.goto('/');
   await lib.waitForBoot(page);
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  await lib.pauseClock(page);
   // The scene is built in idle time, a step at a time: the title comes once it is drawn.
   for (let ms = 0; ms < 3000 && !(await page.$('#qx-intro-title')); ms += 100) await page.clock.runFor(100);
   await page.waitForSelector('#qx-intro-title');
@@ -133,8 +133,14 @@ test('the start tap never reaches the control beneath it; a click a second later
 test('a key starts the library too, and is not taken as a shortcut', async () => {
   const page = await startScreen();
   await page.bringToFront();
+  // The reveal lasts 3.2 s, which a busy machine can spend between the key and the next look: it is recorded as it starts.
+  await page.evaluate(() => {
+    const html = document.documentElement;
+    new MutationObserver(() => { if (html.classList.contains('qx-intro-reveal')) window.__revealSeen = true; })
+      .observe(html, { attributes: true, attributeFilter: ['class'] });
+  });
   await page.keyboard.press('t');
-  assert.ok((await classes(page)).includes('qx-intro-reveal'));
+  assert.ok(await page.evaluate(() => window.__revealSeen === true));
   assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
 });
 
@@ -148,7 +154,7 @@ test('without a canvas the start screen reveals the library after 3.2 s, without
   await page.clock.install();
   await page.goto('/');
   await lib.waitForBoot(page);
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  await lib.pauseClock(page);
   await page.clock.runFor(2900);
   assert.ok((await classes(page)).includes('qx-intro'));
   await page.clock.runFor(400);
