@@ -11,11 +11,14 @@ export function launchChromium() {
   });
 }
 
-// Runs in the page before any of its scripts: notes when the grid first holds author chips, then waits a frame, and
-// reports the time in __benchGrid and to the page binding __benchGridDone when there is one (a benchmark that waits
-// on the binding does not poll the page, which would load the driver's own scripts into it while it loads). It
-// watches the document only until #grid exists and then the grid's own children, and asks for no frames of its own,
-// so that it adds next to nothing to the load it times.
+// Runs in the page before any of its scripts: notes when the grid first holds author chips, then waits a frame and the
+// page's first paint, and reports the later of the three times in __benchGrid and to the page binding
+// __benchGridDone when there is one (a benchmark that waits on the binding does not poll the page, which would load the
+// driver's own scripts into it while it loads). The paint counts because a frame is no proof of one: while the
+// document is still being parsed the browser runs animation frames but may hold back their paint, so chips that are
+// in the markup before the first paint are drawn only with it. It watches the document only until #grid exists and
+// then the grid's own children, and asks for no frames of its own, so that it adds next to nothing to the load it
+// times.
 export function watchGrid() {
   window.__benchGrid = null;
   let observer = null;
@@ -24,9 +27,22 @@ export function watchGrid() {
     window.__benchGrid = -1;
     observer.disconnect();
     requestAnimationFrame(() => setTimeout(() => {
-      window.__benchGrid = Math.max(seen, performance.now());
-      if (typeof window.__benchGridDone === 'function') window.__benchGridDone(window.__benchGrid);
+      const framed = Math.max(seen, performance.now());
+      firstPaint((painted) => {
+        window.__benchGrid = Math.max(framed, painted);
+        if (typeof window.__benchGridDone === 'function') window.__benchGridDone(window.__benchGrid);
+      });
     }, 0));
+  };
+  const firstPaint = (then) => {
+    const paint = () => performance.getEntriesByName('first-paint')[0];
+    if (paint()) return then(paint().startTime);
+    const paints = new PerformanceObserver(() => {
+      if (!paint()) return;
+      paints.disconnect();
+      then(paint().startTime);
+    });
+    paints.observe({ type: 'paint', buffered: true });
   };
   const watchGridChildren = (grid) => {
     observer.disconnect();
