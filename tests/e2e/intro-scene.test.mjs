@@ -104,7 +104,7 @@ test('the start tap never reaches the control beneath it; a click a second later
   await page.clock.install();
   await page.goto('/');
   await lib.waitForBoot(page);
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  await lib.pauseClock(page);
   // The scene is built in idle time, a step at a time: the title comes once it is drawn.
   for (let ms = 0; ms < 3000 && !(await page.$('#qx-intro-title')); ms += 100) await page.clock.runFor(100);
   await page.waitForSelector('#qx-intro-title');
@@ -148,7 +148,7 @@ test('without a canvas the start screen reveals the library after 3.2 s, without
   await page.clock.install();
   await page.goto('/');
   await lib.waitForBoot(page);
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  await lib.pauseClock(page);
   await page.clock.runFor(2900);
   assert.ok((await classes(page)).includes('qx-intro'));
   await page.clock.runFor(400);

@@ -133,7 +133,7 @@ async function firstVisit(url, clock = true) {
   if (clock) await page.clock.install();
   await page.goto(url);
   await lib.waitForBoot(page);
-  if (clock) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  if (clock) await lib.pauseClock(page);
   return page;
 }
 const card = (page) => page.$('#qx-onboard');
