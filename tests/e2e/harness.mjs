@@ -154,6 +154,7 @@ export function useLibrary() {
   let pool = null;
   let contexts = [];
   let shared = null;
+  let launcherDocument = null;
   const errorsByPage = new WeakMap();
 
   async function newContext({ viewport, colorScheme, reducedMotion }) {
@@ -259,14 +260,19 @@ export function useLibrary() {
       return shared;
     },
 
-    // Serves the client document through `transform(html)` for this page (to break or add a block).
+    // Serves the client document through `transform(html)` for this page (to break or add a block). The launcher's
+    // document is fetched once per file: it does not change while the file runs.
     async rewriteDocument(page, transform) {
       await page.route((url) => url.pathname === '/' || url.pathname === '/index.html', async (route) => {
-        const response = await route.fetch();
-        const headers = { ...response.headers() };
-        delete headers['content-encoding'];
-        delete headers['content-length'];
-        await route.fulfill({ status: response.status(), headers, body: transform(await response.text()) });
+        launcherDocument = launcherDocument || (async () => {
+          const response = await route.fetch();
+          const headers = { ...response.headers() };
+          delete headers['content-encoding'];
+          delete headers['content-length'];
+          return { status: response.status(), headers, text: await response.text() };
+        })();
+        const { status, headers, text } = await launcherDocument;
+        await route.fulfill({ status, headers, body: transform(text) });
       });
     },
 
