@@ -1,6 +1,7 @@
 // Real-browser test harness: starts the built launcher and headless chromium once per test file, gives every test
-// a fresh browser context (or the file's one booted page, for tests that only read), and offers helpers for globals,
-// boot, console errors, screenshots (only with CF_SHOTS set) and axe-core.
+// clean pages, each in a browser context of its own (in Chromium, pages that earlier tests of the file have used and
+// the harness has cleaned: page-pool.mjs), or the file's one booted page for tests that only read, and offers helpers
+// for globals, boot, the page clock, console errors, screenshots (only with CF_SHOTS set) and axe-core.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -9,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { after, afterEach, before } from 'node:test';
 import { chromium } from 'playwright-core';
 import { startFirefox } from './firefox.mjs';
+import { pagePool } from './page-pool.mjs';
 
 // The library asks for files this tree does not carry and handles their absence: the Explain cards file
 // is requested on every route change, and the lexicon whenever the search dialog opens (a ?q= address opens it
@@ -149,23 +151,51 @@ const AXE_SOURCE = () => readFileSync(path.join(REPO, 'node_modules/axe-core/axe
 export function useLibrary() {
   let launcher = null;
   let chrome = null;
+  let pool = null;
   let contexts = [];
   let shared = null;
+  let launcherDocument = null;
   const errorsByPage = new WeakMap();
+
+  async function newContext({ viewport, colorScheme, reducedMotion }) {
+    const context = await chrome.browser.newContext({ baseURL: BASE_URL, viewport, colorScheme, reducedMotion });
+    // Generous: the machine running the tests may be busy with builds.
+    context.setDefaultTimeout(60000);
+    return context;
+  }
+
+  function collectErrors(page) {
+    const errors = [];
+    errorsByPage.set(page, errors);
+    page.on('console', (msg) => {
+      if (msg.type() === 'error' && !isExpectedMiss(msg)) errors.push(msg.text());
+    });
+    page.on('pageerror', (err) => errors.push(String(err && err.stack ? err.stack : err)));
+  }
+
+  // Pages start as a returning user with the start screen off, unless `intro` asks for the first visit.
+  async function prepare(page, { storage = 'normal', intro = false }) {
+    if (storage === 'blocked') await page.addInitScript(blockStorage);
+    else if (!intro) await page.addInitScript(quietStart);
+    return page;
+  }
 
   before(async () => {
     launcher = await startLauncher();
     chrome = await startBrowser();
+    // Firefox's adapter offers no way to undo what a test did to a page: there every test gets new contexts.
+    if (BROWSER === 'chromium') pool = pagePool({ newContext, blankURL: BASE_URL + '/qx-ping', onEachPage: collectErrors });
   });
 
   afterEach(async () => {
     const open = contexts;
     contexts = [];
-    await Promise.all(open.map((c) => c.close().catch(() => {})));
+    await Promise.all([pool && pool.release(), ...open.map((c) => c.close().catch(() => {}))]);
   });
 
   after(async () => {
     if (shared) await (await shared).context().close().catch(() => {});
+    if (pool) await pool.close();
     if (chrome) await chrome.stop();
     if (launcher) await launcher.stop();
   });
@@ -175,52 +205,42 @@ export function useLibrary() {
     get launcher() { return launcher; },
     get browser() { return chrome && chrome.browser; },
 
-    async newPage(options = {}) {
-      const page = await lib.pageOfOwnContext(options);
-      contexts.push(page.context());
-      return page;
+    // A clean page, in a context of its own, for this test only.
+    async newPage({ width = 1280, height = 860, colorScheme = 'light', reducedMotion, ...options } = {}) {
+      if (!pool) {
+        const page = await lib.pageOfOwnContext({ width, height, colorScheme, reducedMotion, ...options });
+        contexts.push(page.context());
+        return page;
+      }
+      const page = await pool.take({ viewport: { width, height }, colorScheme, reducedMotion });
+      return prepare(page, options);
     },
 
-    // A page in a context of its own that the harness does not close after the test. Pages start as a returning
-    // user with the start screen off, unless `intro` asks for the first visit.
-    async pageOfOwnContext({ width = 1280, height = 860, storage = 'normal', colorScheme = 'light', reducedMotion, intro = false } = {}) {
-      const context = await chrome.browser.newContext({
-        baseURL: BASE_URL,
-        viewport: { width, height },
-        colorScheme,
-        reducedMotion
-      });
-      // Generous: the machine running the tests may be busy with builds.
-      context.setDefaultTimeout(60000);
+    // A page in a context of its own that the harness does not close after the test.
+    async pageOfOwnContext({ width = 1280, height = 860, colorScheme = 'light', reducedMotion, ...options } = {}) {
+      const context = await newContext({ viewport: { width, height }, colorScheme, reducedMotion });
       const page = await context.newPage();
-      if (storage === 'blocked') await page.addInitScript(blockStorage);
-      else if (!intro) await page.addInitScript(quietStart);
-      const errors = [];
-      errorsByPage.set(page, errors);
-      page.on('console', (msg) => {
-        if (msg.type() === 'error' && !isExpectedMiss(msg)) errors.push(msg.text());
-      });
-      page.on('pageerror', (err) => errors.push(String(err && err.stack ? err.stack : err)));
-      return page;
+      collectErrors(page);
+      return prepare(page, options);
     },
 
     async waitForBoot(page, timeout = 60000) {
       await page.waitForFunction(() => window.__qxBooted === true, null, { timeout });
     },
 
-    // Stops an installed clock a moment ahead of the page's time. On a busy machine that moment can pass on the
-    // way, and the clock refuses to go back, so the moment is taken again.
-    async pauseClock(page, aheadMs = 1000) {
+    // Stops the page's installed clock a second ahead of the page's time. On a busy machine that second may have
+    // passed before the call arrives, which the clock refuses; it has stopped all the same, so the next try holds.
+    async pauseClock(page) {
       for (;;) {
         try {
-          return await page.clock.pauseAt(await page.evaluate((ms) => Date.now() + ms, aheadMs));
-        } catch (error) {
-          if (!/to the past/.test(String(error && error.message))) throw error;
+          return await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+        } catch (e) {
+          if (!/fast-forward to the past/.test(e.message)) throw e;
         }
       }
     },
 
-    // A fresh context on `url` (relative to the launcher), after the boot step has run.
+    // A clean page on `url` (relative to the launcher), after the boot step has run.
     async open(url = '/', options = {}) {
       const page = await lib.newPage(options);
       await page.goto(url);
@@ -240,14 +260,19 @@ export function useLibrary() {
       return shared;
     },
 
-    // Serves the client document through `transform(html)` for this page (to break or add a block).
+    // Serves the client document through `transform(html)` for this page (to break or add a block). The launcher's
+    // document is fetched once per file: it does not change while the file runs.
     async rewriteDocument(page, transform) {
       await page.route((url) => url.pathname === '/' || url.pathname === '/index.html', async (route) => {
-        const response = await route.fetch();
-        const headers = { ...response.headers() };
-        delete headers['content-encoding'];
-        delete headers['content-length'];
-        await route.fulfill({ status: response.status(), headers, body: transform(await response.text()) });
+        launcherDocument = launcherDocument || (async () => {
+          const response = await route.fetch();
+          const headers = { ...response.headers() };
+          delete headers['content-encoding'];
+          delete headers['content-length'];
+          return { status: response.status(), headers, text: await response.text() };
+        })();
+        const { status, headers, text } = await launcherDocument;
+        await route.fulfill({ status, headers, body: transform(text) });
       });
     },
 

@@ -131,16 +131,17 @@ test('the start tap never reaches the control beneath it; a click a second later
 });
 
 test('a key starts the library too, and is not taken as a shortcut', async () => {
-  const page = await startScreen();
+  // The clock holds the reveal, which a busy machine could otherwise see already over.
+  const page = await lib.newPage({ intro: true });
+  await page.clock.install();
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  await lib.pauseClock(page);
+  for (let ms = 0; ms < 3000 && !(await page.$('#qx-intro-title')); ms += 100) await page.clock.runFor(100);
+  await page.waitForSelector('#qx-intro-title');
   await page.bringToFront();
-  // The reveal lasts 3.2 s, which a busy machine can spend between the key and the next look: it is recorded as it starts.
-  await page.evaluate(() => {
-    const html = document.documentElement;
-    new MutationObserver(() => { if (html.classList.contains('qx-intro-reveal')) window.__revealSeen = true; })
-      .observe(html, { attributes: true, attributeFilter: ['class'] });
-  });
   await page.keyboard.press('t');
-  assert.ok(await page.evaluate(() => window.__revealSeen === true));
+  assert.ok((await classes(page)).includes('qx-intro-reveal'));
   assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
 });
 
