@@ -10,7 +10,7 @@
   // Longer works lay out only the chunks near the view (reader.css); laying out a whole column of thousands of
   // paragraphs costs seconds at every open and zoom step. Shorter ones are laid out whole, offsets exact.
   var LONG = 400;
-  var job = null; // the work being filled in: {content, text, starts, n, lo, hi, perLine, first, last, timer}
+  var job = null; // the work being filled in: {content, text, starts, n, lo, hi, perLine, first, last, timer, keep}
   var listeners = [];
   var startsOf = new WeakMap(); // entries list -> the entry each chunk starts at, and the count of entries
 
@@ -65,10 +65,11 @@
   function startOf(starts, ei) { return starts[chunkIndex(starts, ei)]; }
   function endOf(starts, ei) { return starts[chunkIndex(starts, ei) + 1]; }
 
-  function chunksHtml(from, to) {
+  function chunksHtml(from, to) { return rangeHtml(job.text, job.starts, from, to, job.perLine); }
+
+  function rangeHtml(text, starts, from, to, perLine) {
     var html = "";
-    var starts = job.starts;
-    for (var c = chunkIndex(starts, from); starts[c] < to; c++) html += __qxChunkHtml(job.text, starts[c], starts[c + 1], job.perLine);
+    for (var c = chunkIndex(starts, from); starts[c] < to; c++) html += __qxChunkHtml(text, starts[c], starts[c + 1], perLine);
     return html;
   }
 
@@ -96,22 +97,28 @@
     notify(from, to);
   }
 
-  // Blocks inserted above the view push it down; the block at the top is put back where it stood.
+  // Blocks inserted above the view push it down; the block at the top is put back where it stood. Offsets scroll in
+  // whole pixels while blocks stand at fractions of one, so the place is kept from the first insertion on (until the
+  // reader scrolls): measured afresh each time, the rounding of every batch would add up to lines.
   function prepend(from) {
     from = Math.max(0, from);
     if (from >= job.lo) return;
     from = startOf(job.starts, from);
     var to = job.lo;
     var content = job.content;
-    var anchor = typeof qxBlockAtLine === "function" ? qxBlockAtLine(0) : null;
-    var before = anchor ? anchor.getBoundingClientRect().top : 0;
+    var keep = job.keep;
+    if (!keep || !keep.el.isConnected || content.scrollTop !== keep.top) {
+      var anchor = typeof qxBlockAtLine === "function" ? qxBlockAtLine(0) : null;
+      keep = anchor ? { el: anchor, eo: content.getBoundingClientRect().top - anchor.getBoundingClientRect().top } : null;
+    }
     job.first.insertAdjacentHTML("beforebegin", chunksHtml(from, to));
     job.lo = from;
     job.first = chunk(from) || job.first;
-    if (anchor) {
-      var shift = anchor.getBoundingClientRect().top - before;
-      if (Math.abs(shift) > 0.5) content.scrollTop += shift;
+    if (keep) {
+      content.scrollTop = Math.max(0, __qxRelTop(keep.el, content) + keep.eo);
+      keep.top = content.scrollTop;
     }
+    job.keep = keep;
     notify(from, to);
   }
 
@@ -152,6 +159,21 @@
     notify(lo, hi);
     if (lo > 0 || hi < n) schedule();
     else job = null;
+  };
+
+  // The first screenful of a work whose book is still arriving: the title page and the chunks around entry `at`,
+  // as the whole work will hold them, once its entries so far reach past the window; false until they do. Nothing
+  // else is inserted and nobody hears of these blocks: the whole work is rendered over them once it is in.
+  window.__qxRenderWindow = function (content, text, at) {
+    var n = (text.entries || []).length;
+    at = Math.max(0, at || 0);
+    if (n < at + AFTER) return false;
+    stop();
+    var starts = chunkStarts(text);
+    var lo = startOf(starts, Math.max(0, at - BEFORE)), hi = endOf(starts, at + AFTER - 1);
+    content.classList.toggle("qx-long", n > LONG);
+    content.innerHTML = __qxTitlePageHtml(text) + rangeHtml(text, starts, lo, hi, perLineOf(content));
+    return true;
   };
 
   // Makes sure entry ei has its block, with a screenful or more around it.
