@@ -10,7 +10,7 @@
   // Longer works lay out only the chunks near the view (reader.css); laying out a whole column of thousands of
   // paragraphs costs seconds at every open and zoom step. Shorter ones are laid out whole, offsets exact.
   var LONG = 400;
-  var job = null; // the work being filled in: {content, text, starts, n, lo, hi, perLine, first, last, timer, keep}
+  var job = null; // the work being filled in: {content, text, starts, n, lo, hi, perLine, first, last, timer, carry}
   var listeners = [];
   var startsOf = new WeakMap(); // entries list -> the entry each chunk starts at, and the count of entries
 
@@ -97,29 +97,33 @@
     notify(from, to);
   }
 
-  // Blocks inserted above the view push it down; the block at the top is put back where it stood. Offsets scroll in
-  // whole pixels while blocks stand at fractions of one, so the place is kept from the first insertion on (until the
-  // reader scrolls): measured afresh each time, the rounding of every batch would add up to lines.
+  // Blocks inserted above the view push it down. A place being held (qxPlaceAt) is put back exactly; otherwise the
+  // block at the top is kept where it stood, measured on the block itself before and after each batch. Offsets
+  // scroll in whole pixels while the shift is a fraction of one: the part not scrolled is carried to the next batch,
+  // as long as nobody scrolled in between, so the rounding of many batches never adds up to a line.
   function prepend(from) {
     from = Math.max(0, from);
     if (from >= job.lo) return;
     from = startOf(job.starts, from);
     var to = job.lo;
     var content = job.content;
-    var keep = job.keep;
-    if (!keep || !keep.el.isConnected || content.scrollTop !== keep.top) {
-      var anchor = typeof qxBlockAtLine === "function" ? qxBlockAtLine(0) : null;
-      keep = anchor ? { el: anchor, eo: content.getBoundingClientRect().top - anchor.getBoundingClientRect().top } : null;
-    }
+    var held = typeof __qxHeldPlace === "function" && __qxHeldPlace();
+    var anchor = held || typeof qxBlockAtLine !== "function" ? null : qxBlockAtLine(0);
+    var before = anchor ? anchor.getBoundingClientRect().top : 0;
     job.first.insertAdjacentHTML("beforebegin", chunksHtml(from, to));
     job.lo = from;
     job.first = chunk(from) || job.first;
-    if (keep) {
-      content.scrollTop = Math.max(0, __qxRelTop(keep.el, content) + keep.eo);
-      keep.top = content.scrollTop;
-    }
-    job.keep = keep;
+    if (held) __qxHoldAgain();
+    else if (anchor) keepAnchor(content, anchor.getBoundingClientRect().top - before);
     notify(from, to);
+  }
+
+  function keepAnchor(content, shift) {
+    var carry = job.carry && content.scrollTop === job.carry.top ? job.carry.rest : 0;
+    var want = content.scrollTop + shift + carry;
+    content.scrollTop = want;
+    var rest = want - content.scrollTop;
+    job.carry = { top: content.scrollTop, rest: Math.abs(rest) < 1 ? rest : 0 };
   }
 
   function slice() {

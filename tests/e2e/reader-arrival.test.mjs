@@ -79,3 +79,40 @@ for (const width of [400, 1280]) {
     });
   }
 }
+
+// While the rest of the work comes in, the place is held until the reader scrolls: a key or a press that does not
+// scroll leaves it held, and a scroll of the reader's own is where the work then stays, to the pixel.
+const INPUTS = [
+  {
+    name: 'a key that does not scroll and a press on the top bar leave the place held',
+    async act(page) {
+      await page.keyboard.press('Shift');
+      await page.dispatchEvent('#reader-topbar-title', 'pointerdown');
+    },
+    held: true
+  },
+  {
+    name: 'the reader scrolling with the wheel keeps the words scrolled to',
+    async act(page) {
+      await page.mouse.move(640, 430);
+      await page.mouse.wheel(0, 300);
+      await page.waitForFunction(() => document.getElementById('reader-content').scrollTop > 0);
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    }
+  }
+];
+
+for (const c of INPUTS) {
+  test(`${c.name} while a long work comes in`, async () => {
+    const stored = { scrollTop: 250000, ei: 1500, eo: 37 };
+    const page = await openCold(stored, 1280);
+    await c.act(page);
+    const before = c.held ? { ei: stored.ei, eo: stored.eo } : await placeOf(page);
+    await whole(page);
+    const now = await placeOf(page);
+    assert.equal(now.ei, before.ei, 'entry at the top once the whole work is in');
+    assert.ok(Math.abs(now.eo - before.eo) <= 1, `${now.eo}px into the entry, was ${before.eo}`);
+    assert.deepEqual(lib.errors(page), []);
+    await page.close();
+  });
+}
