@@ -96,8 +96,17 @@ const INPUTS = [
     async act(page) {
       await page.mouse.move(640, 430);
       await page.mouse.wheel(0, 300);
-      await page.waitForFunction(() => document.getElementById('reader-content').scrollTop > 0);
-      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      // The wheel's scroll is animated: it has ended when the offset stood still for ten frames.
+      await page.evaluate(() => new Promise((done) => {
+        const col = document.getElementById('reader-content');
+        let last = -1, still = 0;
+        const frame = () => {
+          still = col.scrollTop === last && last > 0 ? still + 1 : 0;
+          last = col.scrollTop;
+          if (still >= 10) done(); else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }));
     }
   }
 ];
