@@ -5,7 +5,7 @@
 //   bench/reader/run [runs]        CF_BENCH_BEFORE=<older build's launcher> adds its column (or --base <launcher>)
 //                                  (CF_LAUNCHER defaults to build/calimere-fennick)
 //
-// Measured, each the median of `runs` fresh browser contexts (default 5):
+// Measured, each the median of `runs` fresh browser contexts (default 5), each touched once by the reader first:
 // - opening a work through its route until its text is painted and scrollable: cold (book file fetched) and warm
 //   (reopened), for the largest work, Uncle Tom's Cabin and the median work;
 // - a zoom step, a theme change and a margin change in the largest work, until the next painted frame;
@@ -40,6 +40,16 @@ async function freshPage(browser) {
   await page.addInitScript(quietStart);
   await page.goto(BASE_URL + '/');
   await page.waitForFunction(() => window.__qxBooted === true);
+  // A reader who has touched the page, as one who opens a work from the library has: opening it then plays its
+  // sound, and the page's audio is set up then. The press falls on a part of the top bar that does nothing.
+  const spot = await page.evaluate(() => {
+    const bar = document.querySelector('.lib-topbar').getBoundingClientRect();
+    const x = Math.round(bar.left + bar.width / 2), y = Math.round(bar.top + 4);
+    const el = document.elementFromPoint(x, y);
+    return el && !el.closest('a, button, input, [role="button"], [tabindex]') ? { x, y } : null;
+  });
+  if (!spot) throw new Error('no quiet spot to press in the top bar');
+  await page.mouse.click(spot.x, spot.y);
   return { context, page };
 }
 
