@@ -65,8 +65,22 @@
     if (!h) return null;
     var foreign = h.col.scrollTop !== h.top &&
       Math.abs(h.el.getBoundingClientRect().top - h.elTop + (h.col.scrollTop - h.top)) < 1;
-    if (!h.el.isConnected || foreign) held = null;
+    if (!h.el.isConnected || foreign) release();
     return held;
+  }
+
+  // While a place is held, any change of size in the column (a block laid out, fonts, pictures, paragraphs joined,
+  // the column narrowed by a side panel) puts it back before the frame is painted.
+  var resized = typeof ResizeObserver === "function" ? new ResizeObserver(function () {
+    var h = holding();
+    if (h) settle(h);
+  }) : null;
+
+  function watch(col) {
+    if (!resized) return;
+    resized.disconnect();
+    resized.observe(col);
+    for (var c = col.firstElementChild; c; c = c.nextElementSibling) resized.observe(c);
   }
 
   // Holds the place for a few frames, until three frames in a row need no correction (two seconds at most): blocks
@@ -91,6 +105,7 @@
     var h = { col: col, el: el, eo: typeof eo === "number" && isFinite(eo) ? eo : 0 };
     held = h;
     settle(h);
+    watch(col);
     holdFrames(h);
     // Web fonts that arrive later rewrap every block; on a busy machine that is after the frames above, so the
     // place is held again once they are in (unless the reader has moved meanwhile).
@@ -105,13 +120,16 @@
   window.__qxHeldPlace = function () { return !!holding(); };
   window.__qxHoldAgain = function () {
     var h = holding();
-    if (h) { settle(h); holdFrames(h); }
+    if (h) { settle(h); watch(h.col); holdFrames(h); }
   };
 
   // The reader's own scrolling ends the holding, so it never fights the reader: the wheel, a touch or a press in the
   // reading area (its scroll bar included), a key that scrolls, and any scroll that was not the hold's own.
   var SCROLL_KEYS = /^(PageUp|PageDown|ArrowUp|ArrowDown|Home|End| |Spacebar)$/;
-  function release() { held = null; }
+  function release() {
+    held = null;
+    if (resized) resized.disconnect();
+  }
   function inArea(e) { var col = area(); return !!col && e.target instanceof Node && col.contains(e.target); }
   window.addEventListener("wheel", release, { passive: true, capture: true });
   ["touchstart", "pointerdown"].forEach(function (type) {
