@@ -44,6 +44,19 @@ async function startScreen(options = {}) {
   return page;
 }
 
+// The same on the page clock, stopped once the title is up: timers advance only when the test says so.
+async function pausedStartScreen() {
+  const page = await lib.newPage({ intro: true });
+  await page.clock.install();
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  await lib.pauseClock(page);
+  // The scene is built in idle time, a step at a time: the title comes once it is drawn.
+  for (let ms = 0; ms < 3000 && !(await page.$('#qx-intro-title')); ms += 100) await page.clock.runFor(100);
+  await page.waitForSelector('#qx-intro-title');
+  return page;
+}
+
 async function enter(page) {
   await page.mouse.click(20, 20);
   await page.waitForFunction(() => !document.documentElement.classList.contains('qx-intro'));
@@ -100,14 +113,7 @@ test('storage that cannot be read: no start screen, the scene on', async () => {
 });
 
 test('the start tap never reaches the control beneath it; a click a second later does', async () => {
-  const page = await lib.newPage({ intro: true });
-  await page.clock.install();
-  await page.goto('/');
-  await lib.waitForBoot(page);
-  await lib.pauseClock(page);
-  // The scene is built in idle time, a step at a time: the title comes once it is drawn.
-  for (let ms = 0; ms < 3000 && !(await page.$('#qx-intro-title')); ms += 100) await page.clock.runFor(100);
-  await page.waitForSelector('#qx-intro-title');
+  const page = await pausedStartScreen();
   assert.equal(await page.textContent('#qx-intro-title .m'), 'Calimere Fennick');
   assert.equal(await page.textContent('#qx-intro-title .qx-st-tag'), 'The library of the United States');
   assert.equal(await page.textContent('#qx-intro-title .qx-enter-hint'), 'Click to start');
@@ -132,13 +138,7 @@ test('the start tap never reaches the control beneath it; a click a second later
 
 test('a key starts the library too, and is not taken as a shortcut', async () => {
   // The clock holds the reveal, which a busy machine could otherwise see already over.
-  const page = await lib.newPage({ intro: true });
-  await page.clock.install();
-  await page.goto('/');
-  await lib.waitForBoot(page);
-  await lib.pauseClock(page);
-  for (let ms = 0; ms < 3000 && !(await page.$('#qx-intro-title')); ms += 100) await page.clock.runFor(100);
-  await page.waitForSelector('#qx-intro-title');
+  const page = await pausedStartScreen();
   await page.bringToFront();
   await page.keyboard.press('t');
   assert.ok((await classes(page)).includes('qx-intro-reveal'));
