@@ -10,17 +10,60 @@
 
   /* ---- the graph: master gain -> compressor -> output, and a reverb send into the master ---- */
 
-  function impulse(ctx) {
-    var length = Math.round(2.6 * ctx.sampleRate);
-    var buffer = ctx.createBuffer(2, length, ctx.sampleRate);
-    for (var c = 0; c < 2; c++) {
+  // The reverb's impulse response: two channels of 2.6 s of white noise falling away. Samples are numbered across
+  // both channels; fill(buffer, from, to) writes samples from..to-1.
+  var REVERB_SECONDS = 2.6;
+
+  function impulseBuffer(ctx) {
+    return ctx.createBuffer(2, Math.round(REVERB_SECONDS * ctx.sampleRate), ctx.sampleRate);
+  }
+
+  function fill(buffer, from, to) {
+    var length = buffer.length;
+    while (from < to) {
+      var c = Math.floor(from / length), n = from - c * length, end = Math.min(length, to - c * length);
       var data = buffer.getChannelData(c);
-      for (var n = 0; n < length; n++) data[n] = (Math.random() * 2 - 1) * Math.pow(1 - n / length, 3.2);
+      for (; n < end; n++) data[n] = (Math.random() * 2 - 1) * Math.pow(1 - n / length, 3.2);
+      from = c * length + end;
     }
+  }
+
+  function impulse(ctx) {
+    var buffer = impulseBuffer(ctx);
+    fill(buffer, 0, 2 * buffer.length);
     return buffer;
   }
 
-  function makeGraph(ctx) {
+  // The page's reverb is built in idle time, in slices, and given to the convolver once complete: building it costs
+  // the main thread up to a second, which would otherwise fall on the first sound, as a book opens. Until then
+  // the sounds play dry (a convolver without an impulse is silent).
+  var SLICE = 8192; // samples per step of an idle slice
+  var whenIdle = window.requestIdleCallback ? function (fn) { requestIdleCallback(fn, { timeout: 5000 }); } :
+    function (fn) {
+      setTimeout(function () {
+        var end = performance.now() + 8;
+        fn({ timeRemaining: function () { return Math.max(0, end - performance.now()); }, didTimeout: false });
+      }, 50);
+    };
+
+  function reverbLater(ctx, convolver) {
+    var buffer = impulseBuffer(ctx);
+    var total = 2 * buffer.length, done = 0;
+    var step = function (deadline) {
+      while (done < total && (deadline.timeRemaining() > 2 || deadline.didTimeout)) {
+        var to = Math.min(total, done + SLICE);
+        fill(buffer, done, to);
+        done = to;
+        if (deadline.didTimeout) break;
+      }
+      if (done < total) whenIdle(step);
+      else whenIdle(function () { __qxGuard(function () { convolver.buffer = buffer; }, "[qx] sound"); });
+    };
+    whenIdle(step);
+  }
+
+  // The graph of a context; with `later`, its reverb is built in idle time (reverbLater).
+  function makeGraph(ctx, later) {
     var master = ctx.createGain();
     master.gain.value = 1.3;
     var comp = ctx.createDynamicsCompressor();
@@ -34,7 +77,8 @@
     var send = ctx.createGain();
     send.gain.value = 0.8;
     var reverb = ctx.createConvolver();
-    reverb.buffer = impulse(ctx);
+    if (later) reverbLater(ctx, reverb);
+    else reverb.buffer = impulse(ctx);
     send.connect(reverb);
     reverb.connect(master);
     return { ctx: ctx, master: master, send: send };
@@ -122,7 +166,7 @@
   function context() {
     if (!live && AudioCtor) {
       try {
-        live = makeGraph(new AudioCtor());
+        live = makeGraph(new AudioCtor(), true);
       } catch (e) {
         AudioCtor = null;
         console.warn("[qx] sound", e);
