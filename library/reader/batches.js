@@ -5,7 +5,10 @@
 (function () {
   var BEFORE = 40; // entries inserted above the opening entry
   var AFTER = 160; // and from it on
-  var CHUNK = 48; // entries per chunk of the column, about
+  // A chunk of the column is laid out whole as it comes near the view, within one frame: it ends after about
+  // CHUNK_CHARS characters of text (a few screens), or after CHUNK entries of little text.
+  var CHUNK = 48;
+  var CHUNK_CHARS = 6000;
   var SLICE_MS = 8; // work per idle slice, so typing and scrolling stay smooth
   // Longer works lay out only the chunks near the view (reader.css); laying out a whole column of thousands of
   // paragraphs costs seconds at every open and zoom step. Shorter ones are laid out whole, offsets exact.
@@ -47,12 +50,14 @@
     var R = window.__qxFlowRules;
     var cont = R && typeof R.continuations === "function" ? R.continuations(entries, text.noSpeakerLabels, text.keepParagraphs) : [];
     var starts = [0];
-    var last = 0;
+    var last = 0, chars = 0;
     for (var i = 1; i < entries.length; i++) {
-      if (i - last < CHUNK || cont[i]) continue;
+      chars += String((entries[i - 1] && entries[i - 1].t) || "").length;
+      if ((i - last < CHUNK && chars < CHUNK_CHARS) || cont[i]) continue;
       if (plainParagraph(entries[i - 1], text.noSpeakerLabels) || i - last >= 4 * CHUNK) {
         starts.push(i);
         last = i;
+        chars = 0;
       }
     }
     starts.push(entries.length);
