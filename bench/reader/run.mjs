@@ -1,9 +1,11 @@
-// Reader benchmark in headless chromium against the real launcher, and side by side against a reference build
-// (the launcher of the main branch, say) when one is given: each target's median for both and the ratio.
+// Reader benchmark in headless chromium against the real launcher, and side by side against an older build when
+// one is given: each target's median for both and the ratio. The two builds take turns a round at a time (a fresh
+// launcher and browser each), so that a machine busy with other work weighs on both alike.
 //
-//   bench/reader/run [--base path/to/reference/launcher] [runs]     (CF_LAUNCHER defaults to build/calimere-fennick)
+//   bench/reader/run [runs]        CF_BENCH_BEFORE=<older build's launcher> adds its column (or --base <launcher>)
+//                                  (CF_LAUNCHER defaults to build/calimere-fennick)
 //
-// Measured, each the median of `runs` fresh browser contexts (default 5):
+// Measured, each the median of `runs` fresh browser contexts (default 5), each touched once by the reader first:
 // - opening a work through its route until its text is painted and scrollable: cold (book file fetched) and warm
 //   (reopened), for the largest work, Uncle Tom's Cabin and the median work;
 // - a zoom step, a theme change and a margin change in the largest work, until the next painted frame;
@@ -12,12 +14,14 @@
 // - the largest work scrolled end to end, a screen per frame: frames over 50 ms and the worst frame.
 import { readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { loadavg } from 'node:os';
 import { startLauncher, BASE_URL, REPO, LAUNCHER, quietStart } from '../../tests/e2e/harness.mjs';
+import { launchChromium } from '../grid-watch.mjs';
 
 const args = process.argv.slice(2);
 const baseAt = args.indexOf('--base');
-const BASE = baseAt >= 0 ? path.resolve(args.splice(baseAt, 2)[1]) : null;
+const given = baseAt >= 0 ? args.splice(baseAt, 2)[1] : process.env.CF_BENCH_BEFORE;
+const BASE = given ? path.resolve(given) : null;
 const RUNS = Number(args[0] || 5);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
@@ -36,6 +40,16 @@ async function freshPage(browser) {
   await page.addInitScript(quietStart);
   await page.goto(BASE_URL + '/');
   await page.waitForFunction(() => window.__qxBooted === true);
+  // A reader who has touched the page, as one who opens a work from the library has: opening it then plays its
+  // sound, and the page's audio is set up then. The press falls on a part of the top bar that does nothing.
+  const spot = await page.evaluate(() => {
+    const bar = document.querySelector('.lib-topbar').getBoundingClientRect();
+    const x = Math.round(bar.left + bar.width / 2), y = Math.round(bar.top + 4);
+    const el = document.elementFromPoint(x, y);
+    return el && !el.closest('a, button, input, [role="button"], [tabindex]') ? { x, y } : null;
+  });
+  if (!spot) throw new Error('no quiet spot to press in the top bar');
+  await page.mouse.click(spot.x, spot.y);
   return { context, page };
 }
 
@@ -128,45 +142,41 @@ const scrollTimed = (page) => page.evaluate(() => new Promise((done) => {
   requestAnimationFrame(step);
 }));
 
-async function measure(launcherPath) {
+// One round for a build: its launcher and a fresh browser, each work opened once in a fresh context; the figures
+// are added to `out` (name -> list).
+async function round(launcherPath, out) {
   const launcher = await startLauncher(launcherPath);
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync']
-  });
-  const out = {};
+  const browser = await launchChromium();
   const add = (name, value) => { (out[name] = out[name] || []).push(value); };
   try {
-    for (let i = 0; i < RUNS; i++) {
-      for (const key of OPENED) {
-        const { context, page } = await freshPage(browser);
-        add(`open ${key}, cold`, await openTimed(page, key));
-        await close(page);
-        await page.waitForTimeout(300);
-        add(`open ${key}, warm`, await openTimed(page, key));
-        if (key === LARGEST) {
-          await toMiddle(page);
-          for (const change of ['zoom', 'theme', 'margin']) {
-            add(`${change} change in ${key}`, await changeTimed(page, change));
-            await page.waitForTimeout(400);
-          }
-          const found = await findTimed(page);
-          add(`find "the": first result shown`, found.first);
-          add(`find "the": longest task while counting`, found.longest);
-          add(`find: keystroke to painted frame`, found.key);
-          const scrolled = await scrollTimed(page);
-          add(`scroll ${key}: frames over 50 ms`, scrolled.long);
-          add(`scroll ${key}: worst frame`, scrolled.worst);
+    for (const key of OPENED) {
+      const { context, page } = await freshPage(browser);
+      add(`open ${key}, cold`, await openTimed(page, key));
+      await close(page);
+      // Warm means the book is in: a long one may still be arriving after its first screenful was timed.
+      await page.waitForFunction((k) => __TOLVAR_LOADED[k] === true, key);
+      await page.waitForTimeout(300);
+      add(`open ${key}, warm`, await openTimed(page, key));
+      if (key === LARGEST) {
+        await toMiddle(page);
+        for (const change of ['zoom', 'theme', 'margin']) {
+          add(`${change} change in ${key}`, await changeTimed(page, change));
+          await page.waitForTimeout(400);
         }
-        await context.close();
+        const found = await findTimed(page);
+        add(`find "the": first result shown`, found.first);
+        add(`find "the": longest task while counting`, found.longest);
+        add(`find: keystroke to painted frame`, found.key);
+        const scrolled = await scrollTimed(page);
+        add(`scroll ${key}: frames over 50 ms`, scrolled.long);
+        add(`scroll ${key}: worst frame`, scrolled.worst);
       }
+      await context.close();
     }
   } finally {
     await browser.close();
     await launcher.stop();
   }
-  return Object.fromEntries(Object.entries(out).map(([k, v]) => [k, median(v)]));
 }
 
 const TARGETS = {
@@ -178,9 +188,16 @@ const targetOf = (name) => {
 };
 const fmt = (x) => (x === undefined ? '-' : x < 10 ? x.toFixed(1) : x.toFixed(0));
 
-const now = await measure(LAUNCHER);
-const base = BASE ? await measure(BASE) : null;
-console.log(`reader, median of ${RUNS}, ms unless counted${BASE ? '; before = ' + BASE : ''}`);
+const nowRuns = {}, baseRuns = {};
+for (let i = 0; i < RUNS; i++) {
+  if (BASE) await round(BASE, baseRuns);
+  await round(LAUNCHER, nowRuns);
+}
+const medians = (runs) => Object.fromEntries(Object.entries(runs).map(([k, v]) => [k, median(v)]));
+const now = medians(nowRuns);
+const base = BASE ? medians(baseRuns) : null;
+console.log(`reader, median of ${RUNS}, ms unless counted${BASE ? '; before = ' + BASE : ''}; load average ` +
+  loadavg().map((x) => x.toFixed(1)).join(' '));
 const width = Math.max(...Object.keys(now).map((k) => k.length));
 console.log(`  ${'measure'.padEnd(width)}  target   ${base ? 'before    ' : ''}now     ${base ? 'before/now' : ''}`);
 for (const [name, value] of Object.entries(now)) {
