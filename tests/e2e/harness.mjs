@@ -14,13 +14,11 @@ import { pagePool } from './page-pool.mjs';
 
 // The library asks for files this tree does not carry and handles their absence: the Explain cards file
 // is requested on every route change, and the lexicon whenever the search dialog opens (a ?q= address opens it
-// at once); each answers 404, and the browser logs each miss as a console error.
+// at once); each answers 404. The browser logs each miss as a console error, but that message may come without the
+// address it concerns (a miss as the page reloads), so misses are told apart by the responses themselves.
 const EXPECTED_MISSES = ['/books/cx-about.js', '/data/qx-lemma.json.gz'];
-function isExpectedMiss(msg) {
-  if (!/^Failed to load resource: .*404/.test(msg.text())) return false;
-  const url = (msg.location() && msg.location().url) || '';
-  return EXPECTED_MISSES.some((path) => url.endsWith(path));
-}
+const isMissMessage = (msg) => /^Failed to load resource: .*404/.test(msg.text());
+const isExpectedMiss = (url) => EXPECTED_MISSES.some((path) => new URL(url).pathname === path);
 
 export const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const BASE_URL = 'http://127.0.0.1:18524';
@@ -168,7 +166,12 @@ export function useLibrary() {
     const errors = [];
     errorsByPage.set(page, errors);
     page.on('console', (msg) => {
-      if (msg.type() === 'error' && !isExpectedMiss(msg)) errors.push(msg.text());
+      if (msg.type() === 'error' && !isMissMessage(msg)) errors.push(msg.text());
+    });
+    page.on('response', (response) => {
+      if (response.status() === 404 && !isExpectedMiss(response.url())) {
+        errors.push(`Failed to load resource: the server responded with a status of 404 (Not Found): ${response.url()}`);
+      }
     });
     page.on('pageerror', (err) => errors.push(String(err && err.stack ? err.stack : err)));
   }
