@@ -37,24 +37,22 @@
   // The page's reverb is built in idle time, in slices, and given to the convolver once complete: building it costs
   // the main thread up to a second, which would otherwise fall on the first sound, as a book opens. Until then
   // the sounds play dry (a convolver without an impulse is silent).
-  var SLICE = 8192; // samples per step of an idle slice
-  var whenIdle = window.requestIdleCallback ? function (fn) { requestIdleCallback(fn, { timeout: 5000 }); } :
-    function (fn) {
-      setTimeout(function () {
-        var end = performance.now() + 8;
-        fn({ timeRemaining: function () { return Math.max(0, end - performance.now()); }, didTimeout: false });
-      }, 50);
-    };
+  var SLICE = 8192; // samples written between looks at the clock
+  var SLICE_MS = 8; // main-thread time per idle step
+  function whenIdle(fn) {
+    if (window.requestIdleCallback) requestIdleCallback(fn, { timeout: 5000 });
+    else setTimeout(fn, 50);
+  }
 
   function reverbLater(ctx, convolver) {
     var buffer = impulseBuffer(ctx);
     var total = 2 * buffer.length, done = 0;
-    var step = function (deadline) {
-      while (done < total && (deadline.timeRemaining() > 2 || deadline.didTimeout)) {
+    var step = function () {
+      var t0 = performance.now();
+      while (done < total && performance.now() - t0 < SLICE_MS) {
         var to = Math.min(total, done + SLICE);
         fill(buffer, done, to);
         done = to;
-        if (deadline.didTimeout) break;
       }
       if (done < total) whenIdle(step);
       else whenIdle(function () { __qxGuard(function () { convolver.buffer = buffer; }, "[qx] sound"); });
