@@ -89,6 +89,7 @@ function wrapPage(page, context, baseURL, viewport) {
   const wrapped = {
     raw: page,
     context: () => context,
+    url: () => page.url(),
     on: (name, fn) => page.on(name, name === 'console' ? (msg) => fn(message(msg)) : fn),
     goto: (url) => page.goto(resolve(url), { waitUntil: 'load' }),
     reload: () => page.reload({ waitUntil: 'load' }),

@@ -22,6 +22,8 @@ const isExpectedMiss = (url) => EXPECTED_MISSES.some((path) => new URL(url).path
 
 export const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const BASE_URL = 'http://127.0.0.1:18524';
+// A plain page of the library's origin, whose load costs next to nothing.
+const BLANK_URL = BASE_URL + '/qx-ping';
 export const LAUNCHER = path.resolve(REPO, process.env.CF_LAUNCHER || 'build/calimere-fennick');
 // Screenshots are taken only when CF_SHOTS names a folder for them (CF_SHOTS=1: /tmp/cf-shots).
 // CF_BROWSER=firefox runs the file in Firefox (firefox.mjs) instead of Chromium.
@@ -176,10 +178,13 @@ export function useLibrary() {
     page.on('pageerror', (err) => errors.push(String(err && err.stack ? err.stack : err)));
   }
 
-  // Pages start as a returning user with the start screen off, unless `intro` asks for the first visit.
-  async function prepare(page, { storage = 'normal', intro = false }) {
+  // Pages start as a returning user with the start screen off, unless `intro` asks for the first visit. `seed`
+  // puts entries into local storage before the library first loads (loading the library only to fill its storage
+  // and then reloading it costs a whole boot).
+  async function prepare(page, { storage = 'normal', intro = false, seed }) {
     if (storage === 'blocked') await page.addInitScript(blockStorage);
     else if (!intro) await page.addInitScript(quietStart);
+    if (seed) await lib.seed(page, seed);
     return page;
   }
 
@@ -187,7 +192,7 @@ export function useLibrary() {
     launcher = await startLauncher();
     chrome = await startBrowser();
     // Firefox's adapter offers no way to undo what a test did to a page: there every test gets new contexts.
-    if (BROWSER === 'chromium') pool = pagePool({ newContext, blankURL: BASE_URL + '/qx-ping', onEachPage: collectErrors });
+    if (BROWSER === 'chromium') pool = pagePool({ newContext, blankURL: BLANK_URL, onEachPage: collectErrors });
   });
 
   afterEach(async () => {
@@ -225,6 +230,15 @@ export function useLibrary() {
       const page = await context.newPage();
       collectErrors(page);
       return prepare(page, options);
+    },
+
+    // Puts `entries` into the origin's local storage from a plain page of the origin, so that the library's next
+    // load starts with them.
+    async seed(page, entries) {
+      if (page.url() !== BLANK_URL) await page.goto(BLANK_URL);
+      await page.evaluate((entries) => {
+        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+      }, entries);
     },
 
     async waitForBoot(page, timeout = 60000) {

@@ -80,16 +80,22 @@ test('the start screen is decided in the head from the address, the motion prefe
     ['/', { lib3d: 'on' }, true],
     ['/', { storage: 'blocked' }, false]
   ];
-  for (const [url, { lib3d, ...options }, shows] of cases) {
-    const page = await lib.newPage({ intro: true, ...options });
-    if (lib3d) await page.addInitScript((v) => localStorage.setItem('tolvar_lib3d', v), lib3d);
+  // One page for the cases that storage can hold (each starts from empty storage), one for blocked storage.
+  const first = await lib.newPage({ intro: true });
+  for (const [url, { lib3d, reducedMotion = 'no-preference', storage }, shows] of cases) {
+    const page = storage === 'blocked' ? await lib.newPage({ intro: true, storage }) : first;
+    if (page === first) {
+      await lib.seed(page, {});
+      await page.evaluate(() => { localStorage.clear(); sessionStorage.clear(); });
+      if (lib3d) await lib.seed(page, { tolvar_lib3d: lib3d });
+      await page.emulateMedia({ reducedMotion });
+    }
     await page.goto(url, { waitUntil: 'commit' });
     // the parser has reached the script after the start decision, so the decision has run
     await page.waitForFunction(() => !!document.getElementById('qx-theme-head-js'));
     const atHead = await page.evaluate(() => document.documentElement.classList.contains('qx-intro'));
-    assert.equal(atHead, shows, `${url} ${JSON.stringify(options)} ${lib3d || ''}`);
+    assert.equal(atHead, shows, `${url} ${JSON.stringify({ reducedMotion, storage })} ${lib3d || ''}`);
     assert.deepEqual(lib.errors(page), [], url);
-    await page.context().close();
   }
 });
 

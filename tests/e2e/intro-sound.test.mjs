@@ -52,9 +52,8 @@ test('the sounds rendered offline: the "openBook" bell is heard at once at 523 H
 });
 
 test('with sounds off opening a work is silent; the sound button turns them on with the bell, and is remembered', async () => {
-  const page = await lib.newPage();
+  const page = await lib.newPage({ seed: { tolvar_sound: 'off' } });
   await page.addInitScript(countSources);
-  await page.addInitScript(() => { if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); localStorage.setItem('tolvar_sound', 'off'); } });
   await page.goto('/');
   await lib.waitForBoot(page);
   const button = await page.waitForSelector('.lib-topbar-actions > #qx-snd-btn:first-child');

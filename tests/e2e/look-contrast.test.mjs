@@ -73,30 +73,27 @@ function gradientContrasts() {
 }
 
 test('no serious or critical axe-core violation and no weak gradient text on any surface in any theme', { timeout: 900000 }, async () => {
-  const page = await lib.open('/');
-  await page.evaluate(() => {
-    localStorage.setItem('dovrel_progress', JSON.stringify({
-      'common-sense': { scrollTop: 400, ts: Date.now(), st: 'II', pct: 37 },
-      walden: { scrollTop: 0, ts: Date.now() - 60000, st: '', pct: 5 },
-      'the-federalist-papers': { scrollTop: 0, ts: Date.now() - 120000, st: '', pct: 80 }
-    }));
-  });
-  await page.reload();
-  await lib.waitForBoot(page);
+  const page = await lib.open('/', { seed: { dovrel_progress: JSON.stringify({
+    'common-sense': { scrollTop: 400, ts: Date.now(), st: 'II', pct: 37 },
+    walden: { scrollTop: 0, ts: Date.now() - 60000, st: '', pct: 5 },
+    'the-federalist-papers': { scrollTop: 0, ts: Date.now() - 120000, st: '', pct: 80 }
+  }) } });
   await page.waitForSelector('#qx-tb2 .qx-tb2-tabs');
   const found = [];
-  for (const theme of THEMES) {
-    await page.evaluate((t) => qxSetTheme(t), theme);
-    for (const [name, open] of SURFACES) {
-      await open(page);
-      await page.waitForTimeout(350);
+  // Each surface is opened once and the five themes are switched over it, as a reader switching themes sees it.
+  for (const [name, open] of SURFACES) {
+    await page.evaluate((t) => qxSetTheme(t), THEMES[0]);
+    await open(page);
+    await page.waitForTimeout(350);
+    for (const theme of THEMES) {
+      await page.evaluate((t) => qxSetTheme(t), theme);
       // A theme changes colours only: the first is checked with every rule, the others with the colour rules.
       const rules = theme === THEMES[0] ? undefined : COLOUR_RULES;
       const serious = (await lib.axe(page, { rules })).filter((v) => v.impact === 'serious' || v.impact === 'critical');
       for (const v of serious) found.push(`${theme} / ${name}: ${v.id} ${v.targets.slice(0, 4).join(' | ')}`);
       for (const g of await page.evaluate(gradientContrasts)) found.push(`${theme} / ${name}: gradient ${g}`);
-      await page.evaluate(close);
     }
+    await page.evaluate(close);
   }
   assert.deepEqual(found, []);
 });

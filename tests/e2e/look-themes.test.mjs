@@ -47,9 +47,9 @@ test('stored themes apply before the first paint; unknown names become light', a
     ['sepia', 'sepia', null, 'rgb(236, 227, 208)', 'rgba(240, 232, 214, 0.97)'],
     ['slate', 'dark', 'slate', 'rgb(27, 33, 42)', 'rgba(27, 33, 42, 0.97)']
   ];
+  const page = await lib.newPage();
   for (const [stored, theme, variant, bg, bar] of cases) {
-    const page = await lib.newPage();
-    await page.addInitScript((t) => localStorage.setItem('tolvar_theme', t), stored);
+    await lib.seed(page, { tolvar_theme: stored });
     await page.goto('/');
     await lib.waitForBoot(page);
     await page.waitForSelector('#qx-tb2');
@@ -65,7 +65,6 @@ test('stored themes apply before the first paint; unknown names become light', a
     assert.deepEqual(got, { theme, variant, bg, bar: got.bar }, stored);
     assert.equal(got.bar.replace(/0\.96\d*\)/, '0.97)'), bar, stored);
   }
-  const page = await lib.open('/');
   assert.deepEqual(await page.evaluate(() => { qxSetTheme('blue'); return localStorage.getItem('tolvar_theme'); }), 'light');
   assert.equal((await themeState(page)).theme, 'light');
 });
@@ -121,9 +120,9 @@ test('opening a work hides the hall picture and closing it shows the picture aga
 });
 
 test('axe-core finds no serious or critical violation on the home and the reader, light and dark', async () => {
+  const page = await lib.newPage();
   for (const theme of ['light', 'dark']) {
-    const page = await lib.newPage();
-    await page.addInitScript((t) => localStorage.setItem('tolvar_theme', t), theme);
+    await lib.seed(page, { tolvar_theme: theme });
     await page.goto('/');
     await lib.waitForBoot(page);
     await page.waitForSelector('#qx-tb2 .qx-tb2-tabs');

@@ -77,12 +77,9 @@ function overflow() {
 }
 
 test('no view is wider than its window at 400 and 1280 px', { timeout: 600000 }, async () => {
-  const page = await lib.open('/');
-  await page.evaluate(() => {
-    localStorage.setItem('dovrel_progress', JSON.stringify({ 'common-sense': { scrollTop: 400, ts: Date.now(), st: 'II', pct: 37 } }));
+  const page = await lib.open('/', {
+    seed: { dovrel_progress: JSON.stringify({ 'common-sense': { scrollTop: 400, ts: Date.now(), st: 'II', pct: 37 } }) }
   });
-  await page.reload();
-  await lib.waitForBoot(page);
   await page.waitForSelector('#qx-tb2 .qx-tb2-tabs');
   const found = [];
   for (const width of [400, 1280]) {

@@ -52,10 +52,9 @@ function recordErrorToasts() {
 }
 
 async function pageWith(values) {
-  const page = await lib.open('/');
+  const page = await lib.newPage({ seed: values });
   await page.addInitScript(recordErrorToasts);
-  await page.evaluate((v) => { for (const [k, s] of Object.entries(v)) localStorage.setItem(k, s); }, values);
-  await page.reload();
+  await page.goto('/');
   await lib.waitForBoot(page);
   await page.waitForSelector('#qx-backup-imp', { state: 'attached' });
   return page;

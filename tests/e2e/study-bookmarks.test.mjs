@@ -12,11 +12,9 @@ const lib = useLibrary();
 const bm = (id, st, extra = {}) => ({ id, title: 'Common Sense', color: '#6f2530', scrollTop: 0, st, snippet: `at ${st}`, ts: 1000, ...extra });
 
 async function pageWith(bookmarks) {
-  const page = await lib.newPage();
+  const page = await lib.newPage({ seed: { dovrel_bookmarks: JSON.stringify(bookmarks) } });
   await serveBooks(page, { [WORK]: { entries: fixtureEntries() }, [OTHER]: { entries: plainEntries() } });
   await page.goto('/');
-  await page.evaluate((v) => localStorage.setItem('dovrel_bookmarks', JSON.stringify(v)), bookmarks);
-  await page.reload();
   await lib.waitForBoot(page);
   return page;
 }

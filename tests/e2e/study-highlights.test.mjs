@@ -86,14 +86,10 @@ test('a selection over three passages highlights the end, the whole and the star
 });
 
 test('removing highlights: the record goes with its last mark unless a note keeps it', async () => {
-  const page = await studyPage(lib);
-  await store(page, WORK, {
+  const page = await studyPage(lib, { seed: { [`qx_ann:${WORK}`]: JSON.stringify({
     0: { ranges: [[0, 5, 'gold']], v: 6 },
     1: { ranges: [[0, 4, 'gold']], v: 6, note: 'kept' }
-  });
-  await page.reload();
-  await lib.waitForBoot(page);
-  await openWork(page, WORK);
+  }) } });
   const removeVia = async (entry) => {
     await page.click(`[data-entry-idx="${entry}"] .qx-rh`);
     await page.waitForSelector('.qx-pop');

@@ -34,11 +34,9 @@ const IDS = { bmA: `${WORK}/p6_1`, bmB: `${WORK}/p0_5`, bmC: `${OTHER}/p9000_7`,
 const name = Object.fromEntries(Object.entries(IDS).map(([k, v]) => [v, k]));
 
 async function seeded(values = SEED, options) {
-  const page = await lib.newPage(options);
+  const page = await lib.newPage({ ...options, seed: values });
   await serveBooks(page, { [WORK]: { entries: fixtureEntries() }, [OTHER]: { entries: plainEntries() } });
   await page.goto('/');
-  await page.evaluate((v) => { for (const [k, s] of Object.entries(v)) localStorage.setItem(k, s); }, values);
-  await page.reload();
   await lib.waitForBoot(page);
   await page.waitForSelector('#qx-nb-tab');
   return page;
