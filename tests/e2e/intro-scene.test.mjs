@@ -411,11 +411,18 @@ test('the start screen and the library over the scene in each palette, at 400 an
   const page = await startScreen();
   await page.waitForTimeout(1300);
   const themes = ['light', 'sepia', 'dark'];
+  // axe reads the document, not the canvas: the scene holds still meanwhile instead of drawing beside it.
+  const axeOverStillScene = async () => {
+    await page.evaluate(() => __qxLib3D.stop());
+    const found = serious(await lib.axe(page));
+    await page.evaluate(() => __qxLib3D.start());
+    return found;
+  };
   await lib.screenshots(page, 'intro-start', { themes });
-  assert.deepEqual(serious(await lib.axe(page)), []);
+  assert.deepEqual(await axeOverStillScene(), []);
   await enter(page);
   await page.click('#qx-onboard .qx-ob-enter');
   await lib.screenshots(page, 'intro-library', { themes });
-  assert.deepEqual(serious(await lib.axe(page)), []);
+  assert.deepEqual(await axeOverStillScene(), []);
   assert.deepEqual(lib.errors(page), []);
 });
