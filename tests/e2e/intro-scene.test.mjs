@@ -86,8 +86,11 @@ test('the start screen is decided in the head from the address, the motion prefe
     const page = storage === 'blocked' ? await lib.newPage({ intro: true, storage }) : first;
     if (page === first) {
       await lib.seed(page, {});
-      await page.evaluate(() => { localStorage.clear(); sessionStorage.clear(); });
-      if (lib3d) await lib.seed(page, { tolvar_lib3d: lib3d });
+      await page.evaluate((v) => {
+        localStorage.clear();
+        sessionStorage.clear();
+        if (v) localStorage.setItem('tolvar_lib3d', v);
+      }, lib3d || null);
       await page.emulateMedia({ reducedMotion });
     }
     await page.goto(url, { waitUntil: 'commit' });
