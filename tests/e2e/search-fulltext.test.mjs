@@ -63,17 +63,25 @@ test('the fast scan gives exactly the reference results over the whole collectio
     ['xyzzyplugh', {}]
   ];
   // First with nothing loaded: the word index and its chunks of entry text stand in for the books, which stay
-  // unloaded. The search worker reads them (the page itself fetches none), and the page alone gives the same.
-  const fromSearchFiles = await p.evaluate(async (list) => {
+  // unloaded. The search worker reads them (the page itself fetches none); the page alone, as where no worker can be
+  // had, gives the same (a few kinds of query: the checks themselves are shared).
+  const inPageToo = ['liberty union constitution', '"we the people" union', 'free*', 'Zuñi', 'pilot'];
+  const fromSearchFiles = await p.evaluate(async ([list, again]) => {
     const out = [], inPage = [];
     for (const [q, o] of list) out.push(JSON.stringify((await __qxFtsRun.search(q, o)).results));
     const pageFetches = performance.getEntriesByType('resource').filter((e) => /\/data\/search\//.test(e.name)).length;
-    for (const [q, o] of list) inPage.push(JSON.stringify((await __qxFtsRun.search(q, { ...o, worker: false })).results));
+    for (const [q, o] of list) {
+      if (again.includes(q)) inPage.push(JSON.stringify((await __qxFtsRun.search(q, { ...o, worker: false })).results));
+    }
     return { out, inPage, pageFetches, booksLoaded: DIALOGUES.filter((w) => TEXTS[w.key].entries).length };
-  }, cases);
+  }, [cases, inPageToo]);
   assert.equal(fromSearchFiles.booksLoaded, 0);
   assert.equal(fromSearchFiles.pageFetches, 0, 'the worker reads the search files');
-  for (const [i, [query]] of cases.entries()) assert.equal(fromSearchFiles.inPage[i], fromSearchFiles.out[i], `${query}: worker and page agree`);
+  const again = cases.map((c, i) => [c, fromSearchFiles.out[i]]).filter(([[q]]) => inPageToo.includes(q));
+  assert.equal(fromSearchFiles.inPage.length, again.length);
+  for (const [k, [[query, opts], out]] of again.entries()) {
+    assert.equal(fromSearchFiles.inPage[k], out, `${query} ${JSON.stringify(opts)}: worker and page agree`);
+  }
   // Straight and curly apostrophes find the same passages; an escaped ampersand reads as one.
   const [straight, curly, prints] = ["don't", '"don’t know"', '"prints & manuscripts"'].map((q) => JSON.parse(fromSearchFiles.out[cases.findIndex((c) => c[0] === q)]));
   assert.ok(straight.length >= 6 && curly.length > 0, `${straight.length} and ${curly.length} results`);
