@@ -217,8 +217,9 @@ private:
 
   const DrawnElement *drawn_element(const HtmlStartTag &tag) const {
     const HtmlAttribute *id = find_attribute(tag, "id");
-    const auto found =
-        drawn_.elements.find(tag.name == "body" ? "body" : id ? id->value : "");
+    const auto found = drawn_.elements.find(tag.name == "body" ? "body"
+                                            : id               ? id->value
+                                                               : "");
     return found == drawn_.elements.end() ? nullptr : &found->second;
   }
 

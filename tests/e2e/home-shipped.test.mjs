@@ -84,7 +84,8 @@ test('the kept grid works as a drawn one: the more tile opens its section, a chi
   await page.waitForFunction((a) => CURRENT_FILTER === a && document.body.classList.contains('qx-author-view'), author);
 });
 
-// A returning reader: what is stored, and the row it puts above the grid (null: none).
+// Returning readers: what is stored, and whether it puts a row above the grid (the reading history and bookmarks
+// live behind the top bar's tabs, not on the home).
 const RETURNING = [
   ['favourites', { 'qx-favs': ['common-sense'] }, '#qx-fav-section'],
   ['a reading history', { dovrel_progress: { 'common-sense': { scrollTop: 120, ts: 1, st: '', pct: 10 } } }, null],
@@ -92,28 +93,37 @@ const RETURNING = [
 ];
 
 for (const [who, stored, row] of RETURNING) {
-  test(`a reader with ${who} sees the grid only in its place, under the rows of the home`, async () => {
-    const page = await lib.newPage();
-    await page.addInitScript((s) => { for (const [k, v] of Object.entries(s)) localStorage.setItem(k, JSON.stringify(v)); }, stored);
-    await page.addInitScript(watchShippedGrid);
-    await page.goto('/');
-    await lib.waitForBoot(page);
-    const got = await page.evaluate((rowSel) => {
-      const grid = document.getElementById('grid');
-      const rowEl = rowSel && document.querySelector(rowSel);
-      return {
-        heldAtFirst: window.__shipped.held && window.__shipped.hidden,
-        heldNow: document.documentElement.classList.contains('qx-grid-hold'),
-        visible: getComputedStyle(grid).visibility,
-        chips: grid.querySelectorAll('.qx-author-chip').length,
-        rowAbove: rowEl ? rowEl.getBoundingClientRect().bottom <= grid.getBoundingClientRect().top : null
-      };
-    }, row);
-    assert.ok(got.heldAtFirst, 'the shipped grid waits for the home\'s first drawing');
-    assert.equal(got.heldNow, false);
-    assert.equal(got.visible, 'visible');
-    assert.ok(got.chips > 0);
-    if (row) assert.equal(got.rowAbove, true);
-    assert.deepEqual(lib.errors(page), []);
-  });
+  for (const width of [400, 1280]) {
+    test(`a reader with ${who} at ${width} px never sees the grid move: it shows in its place, under the home's rows`, async () => {
+      const page = await lib.newPage({ width });
+      await page.addInitScript((s) => { for (const [k, v] of Object.entries(s)) localStorage.setItem(k, JSON.stringify(v)); }, stored);
+      await page.addInitScript(watchShippedGrid);
+      await page.addInitScript(() => {
+        document.addEventListener('DOMContentLoaded', () => {
+          window.__topBeforeBoot = document.getElementById('grid').getBoundingClientRect().top;
+        });
+      });
+      await page.goto('/');
+      await lib.waitForBoot(page);
+      const got = await page.evaluate((rowSel) => {
+        const grid = document.getElementById('grid');
+        const rowEl = rowSel && document.querySelector(rowSel);
+        return {
+          heldAtFirst: window.__shipped.held && window.__shipped.hidden,
+          moved: grid.getBoundingClientRect().top !== window.__topBeforeBoot,
+          heldNow: document.documentElement.classList.contains('qx-grid-hold'),
+          visible: getComputedStyle(grid).visibility,
+          chips: grid.querySelectorAll('.qx-author-chip').length,
+          rowAbove: rowEl ? rowEl.getBoundingClientRect().bottom <= grid.getBoundingClientRect().top : null
+        };
+      }, row);
+      assert.equal(got.heldAtFirst, !!row, row ? 'the grid waits for the row above it' : 'the grid shows at once');
+      if (!got.heldAtFirst) assert.equal(got.moved, false, 'the grid moved when the home was drawn');
+      assert.equal(got.heldNow, false);
+      assert.equal(got.visible, 'visible');
+      assert.ok(got.chips > 0);
+      if (row) assert.equal(got.rowAbove, true);
+      assert.deepEqual(lib.errors(page), []);
+    });
+  }
 }
