@@ -49,7 +49,7 @@
 
   function make(tag, cls, text) {
     var el = document.createElement(tag);
-    el.className = cls;
+    if (cls) el.className = cls;
     if (text != null) el.textContent = text;
     return el;
   }

@@ -22,6 +22,18 @@ function canonical(root) {
   return [...root.childNodes].map(walk);
 }
 
+// Where two canonical trees first differ: the path of child indexes and both sides there, cut short; null when equal.
+function firstDifference(a, b, path = []) {
+  if (JSON.stringify(a) === JSON.stringify(b)) return null;
+  if (Array.isArray(a) && Array.isArray(b) && a.length === b.length) {
+    for (let i = 0; i < a.length; i++) {
+      const d = firstDifference(a[i], b[i], [...path, i]);
+      if (d) return d;
+    }
+  }
+  return { path: path.join('/'), shipped: JSON.stringify(a).slice(0, 400), drawn: JSON.stringify(b).slice(0, 400) };
+}
+
 // Notes, as the document is parsed, the grid's first chip and whether the grid was held back when it came.
 function watchShippedGrid() {
   const seen = new MutationObserver(() => {
@@ -57,8 +69,8 @@ test('the shipped grid is what the client draws for a new reader, and the start 
     // The client's own drawing from nothing, to set beside the markup shipped.
     grid.innerHTML = '';
     renderBrowseGrid();
-    out.shipped = JSON.stringify(canonicalOf(shippedGrid));
-    out.drawn = JSON.stringify(canonicalOf(grid));
+    out.shipped = canonicalOf(shippedGrid);
+    out.drawn = canonicalOf(grid);
     out.lib3 = document.body.classList.contains('qx-lib3');
     return out;
   }, canonical.toString());
@@ -70,7 +82,8 @@ test('the shipped grid is what the client draws for a new reader, and the start 
   assert.ok(got.lib3);
   assert.equal(got.bodyClass, 'qx-lib3');
   assert.equal(got.sub[0], got.sub[1]);
-  assert.equal(got.shipped, got.drawn, 'the shipped grid and the client\'s drawing differ');
+  assert.ok(got.drawn.length > 0);
+  assert.equal(firstDifference(got.shipped, got.drawn), null, 'the shipped grid and the client\'s drawing differ');
   assert.deepEqual(lib.errors(page), []);
 });
 
