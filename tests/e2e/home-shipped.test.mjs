@@ -49,6 +49,9 @@ function watchShippedGrid() {
 test('the shipped grid is what the client draws for a new reader, and the start keeps it', async () => {
   const page = await lib.newPage();
   await page.addInitScript(watchShippedGrid);
+  await page.addInitScript(() => document.addEventListener('DOMContentLoaded', () => {
+    window.__shippedMore = document.querySelector('#grid .qx-era-more');
+  }));
   await page.goto('/');
   await lib.waitForBoot(page);
   const got = await page.evaluate(async (canonicalSource) => {
@@ -59,7 +62,7 @@ test('the shipped grid is what the client draws for a new reader, and the start 
     const grid = document.getElementById('grid');
     const out = {
       parsedBeforeBoot: window.__shipped.booted === false,
-      kept: window.__shipped.chip.isConnected,
+      kept: window.__shipped.chip.isConnected && window.__shippedMore.isConnected,
       held: window.__shipped.held,
       signature: [shippedGrid.getAttribute('data-shipped'), __qxGridInputs()],
       attributeLeft: grid.hasAttribute('data-shipped'),
@@ -75,7 +78,7 @@ test('the shipped grid is what the client draws for a new reader, and the start 
     return out;
   }, canonical.toString());
   assert.ok(got.parsedBeforeBoot, 'the chips are in the document before the boot step');
-  assert.ok(got.kept, 'the boot step keeps the shipped chips');
+  assert.ok(got.kept, 'the boot step keeps the shipped chips and more tile (no second rise-in)');
   assert.equal(got.held, false, 'a new reader sees the grid at once');
   assert.equal(got.signature[0], got.signature[1]);
   assert.equal(got.attributeLeft, false);
