@@ -48,7 +48,8 @@
     more.appendChild(span("m-t", "All " + chips.length + " authors"));
     more.appendChild(span("m-s", name + " ›"));
     // A tile already in its place (the grid the document carries) stays, so that it does not rise in again.
-    var same = old.length === 1 && old[0].previousElementSibling === chips[VISIBLE - 1] && old[0].outerHTML === more.outerHTML;
+    var same = old.length === 1 && old[0].previousElementSibling === chips[VISIBLE - 1] &&
+      old[0].className === more.className && old[0].innerHTML === more.innerHTML;
     if (same) return;
     old.forEach(function (b) { b.remove(); });
     chips[VISIBLE - 1].after(more);
