@@ -4,7 +4,8 @@
 // (entry by entry, every book loaded) measured in the same session, with a check that the results are identical.
 // The cold queries are timed twice: issued the moment the library has booted (sharing the main thread with the rest
 // of start-up) and as a user would type them, 1.5 s later on an idle page.
-// With CF_BENCH_BEFORE naming an older build's launcher, that build is measured the same way, side by side.
+// With CF_BENCH_BEFORE naming an older build's launcher, that build is measured the same way, side by side, the two
+// taking turns a round at a time.
 //
 //   bench/search/run [runs]        (CF_LAUNCHER defaults to build/calimere-fennick)
 import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
@@ -54,61 +55,58 @@ async function heapMB(page) {
   return usedSize / 1048576;
 }
 
-async function measure(browser, withReference) {
-  const m = { cold: [], warm: [], common: [], commonFirst: [], typedCold: [], typedCommon: [], typedFirst: [], refCold: [], refWarm: [], fresh: 0, after: 0, n: 0, nCommon: 0, same: null };
-  for (let run = 0; run < RUNS; run++) {
-    let { context, page } = await freshPage(browser);
-    if (run === 0) m.fresh = await heapMB(page);
-    const first = await timedSearch(page, QUERY);
-    if (run === 0) m.after = await heapMB(page);
-    m.cold.push(first.ms);
-    m.n = first.n;
-    for (let k = 0; k < WARM_REPEATS; k++) m.warm.push((await timedSearch(page, QUERY)).ms);
-    await context.close();
+const fresh = () => ({ cold: [], warm: [], common: [], commonFirst: [], typedCold: [], typedCommon: [], typedFirst: [], refCold: [], refWarm: [], fresh: 0, after: 0, n: 0, nCommon: 0, same: null });
 
+// One round of every measure into `m`; the reference scan (slow: every book) in the first round only.
+async function measure(browser, m, run, withReference) {
+  let { context, page } = await freshPage(browser);
+  if (run === 0) m.fresh = await heapMB(page);
+  const first = await timedSearch(page, QUERY);
+  if (run === 0) m.after = await heapMB(page);
+  m.cold.push(first.ms);
+  m.n = first.n;
+  for (let k = 0; k < WARM_REPEATS; k++) m.warm.push((await timedSearch(page, QUERY)).ms);
+  await context.close();
+
+  ({ context, page } = await freshPage(browser));
+  const common = await timedSearch(page, COMMON);
+  m.common.push(common.ms);
+  m.commonFirst.push(common.first);
+  m.nCommon = common.n;
+  await context.close();
+
+  // The same two, cold, as a user would type them: a moment after the library is up, once the page is idle.
+  for (const [query, into, firstInto] of [[QUERY, m.typedCold, null], [COMMON, m.typedCommon, m.typedFirst]]) {
     ({ context, page } = await freshPage(browser));
-    const common = await timedSearch(page, COMMON);
-    m.common.push(common.ms);
-    m.commonFirst.push(common.first);
-    m.nCommon = common.n;
-    await context.close();
-
-    // The same two, cold, as a user would type them: a moment after the library is up, once the page is idle.
-    for (const [query, into, firstInto] of [[QUERY, m.typedCold, null], [COMMON, m.typedCommon, m.typedFirst]]) {
-      ({ context, page } = await freshPage(browser));
-      await page.waitForTimeout(TYPING_MS);
-      await page.evaluate(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 2000 })));
-      const typed = await timedSearch(page, query);
-      into.push(typed.ms);
-      if (firstInto) firstInto.push(typed.first);
-      await context.close();
-    }
-
-    if (!withReference) continue;
-    // Reference: cold loads every book one after another, then scans; warm scans again.
-    ({ context, page } = await freshPage(browser));
-    await page.addScriptTag({ content: REFERENCE });
-    m.refCold.push(await page.evaluate(async (q) => {
-      const t0 = performance.now();
-      for (const w of DIALOGUES) { if (w.key && !w.hidden) await loadBook(w.key).catch(() => {}); }
-      __qxReferenceSearch(q, {});
-      return performance.now() - t0;
-    }, QUERY));
-    for (let k = 0; k < 2; k++) m.refWarm.push(await page.evaluate((q) => { const t0 = performance.now(); __qxReferenceSearch(q, {}); return performance.now() - t0; }, QUERY));
-    if (run === 0) {
-      m.same = await page.evaluate(async (qs) => {
-        for (const q of qs) {
-          if (JSON.stringify((await __qxFtsRun.search(q, {})).results) !== JSON.stringify(__qxReferenceSearch(q, {}))) return false;
-        }
-        return true;
-      }, [QUERY, COMMON]);
-    }
+    await page.waitForTimeout(TYPING_MS);
+    await page.evaluate(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 2000 })));
+    const typed = await timedSearch(page, query);
+    into.push(typed.ms);
+    if (firstInto) firstInto.push(typed.first);
     await context.close();
   }
-  return m;
+
+  if (!withReference) return;
+  // Reference: cold loads every book one after another, then scans; warm scans again.
+  ({ context, page } = await freshPage(browser));
+  await page.addScriptTag({ content: REFERENCE });
+  m.refCold.push(await page.evaluate(async (q) => {
+    const t0 = performance.now();
+    for (const w of DIALOGUES) { if (w.key && !w.hidden) await loadBook(w.key).catch(() => {}); }
+    __qxReferenceSearch(q, {});
+    return performance.now() - t0;
+  }, QUERY));
+  for (let k = 0; k < 2; k++) m.refWarm.push(await page.evaluate((q) => { const t0 = performance.now(); __qxReferenceSearch(q, {}); return performance.now() - t0; }, QUERY));
+  m.same = await page.evaluate(async (qs) => {
+    for (const q of qs) {
+      if (JSON.stringify((await __qxFtsRun.search(q, {})).results) !== JSON.stringify(__qxReferenceSearch(q, {}))) return false;
+    }
+    return true;
+  }, [QUERY, COMMON]);
+  await context.close();
 }
 
-async function withLauncher(launcher, withReference) {
+async function withLauncher(launcher, m, run, withReference) {
   const server = await startLauncher(launcher);
   const userDir = mkdtempSync(path.join(tmpdir(), 'cf-bench-chromium-'));
   const browser = await chromium.launch({
@@ -118,7 +116,7 @@ async function withLauncher(launcher, withReference) {
     headless: true
   });
   try {
-    return await measure(browser, withReference);
+    await measure(browser, m, run, withReference);
   } finally {
     await browser.close();
     rmSync(userDir, { recursive: true, force: true });
@@ -126,9 +124,14 @@ async function withLauncher(launcher, withReference) {
   }
 }
 
+// The builds take turns a round at a time (a fresh launcher and browser each), so that a machine busy with other
+// work weighs on both alike.
 const builds = [];
-if (process.env.CF_BENCH_BEFORE) builds.push(['before', await withLauncher(path.resolve(process.env.CF_BENCH_BEFORE), false)]);
-builds.push(['this build', await withLauncher(LAUNCHER, true)]);
+if (process.env.CF_BENCH_BEFORE) builds.push(['before', fresh(), path.resolve(process.env.CF_BENCH_BEFORE)]);
+builds.push(['this build', fresh(), LAUNCHER]);
+for (let run = 0; run < RUNS; run++) {
+  for (const [name, m, launcher] of builds) await withLauncher(launcher, m, run, name === 'this build' && run === 0);
+}
 
 const row = (label, pick, target) => console.log(label.padEnd(34) + builds.map(([, m]) => pick(m).padStart(17)).join('') + '   ' + target);
 console.log(`${RUNS} runs, medians; "${QUERY}" and "${COMMON}"`);

@@ -275,18 +275,4 @@
     prefetch: prefetch,
     text: function (index, key) { return index.texts.get(key) || null; }
   };
-
-  // The vocabulary (about 260 KB) is fetched and read in idle time once the home is drawn, and at the latest when a
-  // search can be typed, so that it is in by the first query.
-  if (typeof document !== 'undefined') {
-    document.addEventListener('focusin', function (ev) {
-      var t = ev.target;
-      if (t && t.closest && t.closest('#qx-omni, #qx-fts2-panel')) load();
-    });
-    var whenIdle = function () {
-      if (typeof requestIdleCallback === 'function') requestIdleCallback(function () { load(); }, { timeout: 3000 });
-      else setTimeout(load, 500);
-    };
-    if (document.readyState === 'complete') whenIdle(); else root.addEventListener('load', whenIdle);
-  }
 })(typeof globalThis !== 'undefined' ? globalThis : this);

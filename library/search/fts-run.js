@@ -1,9 +1,10 @@
 /* One full-text search run over the library: title matches, then each work in turn, checking only the
-   entries the word index names as candidates. Cancelled by a newer run. */
+   entries the word index names as candidates (in the search worker where there is one). Cancelled by a newer run. */
 (function () {
   'use strict';
   if (window.__qxFtsRun) return;
   var core = window.__qxSearchCore, engine = window.__qxFtsEngine, ftsIndex = window.__qxFtsIndex;
+  var remote = window.__qxFtsRemote;
 
   var MAX_TOTAL = 400, PER_TEXT = 6, MAX_TITLES = 15, LOAD_WAIT_MS = 4000;
 
@@ -73,8 +74,60 @@
     return out;
   }
 
+  /* ---- where a text's candidates are checked ----
+     A source answers, for an indexed text: meta(key), its record ({n: entries}) or null when the index does not
+     cover it; localCands(key), its candidates for checking its loaded book here, or null when the source checks
+     it; scan(text, ctx, cap), a promise of its results from the entry chunks, rejected when they cannot be read;
+     stop(), the end of its work. */
+
+  // The word index read in this page.
+  function pageSource(terms, scanOpts) {
+    return ftsIndex.load().then(function (index) {
+      return index && ftsIndex.candidates(index, terms).then(function (cands) {
+        var stopAhead = function () {};
+        return {
+          meta: function (key) { return ftsIndex.text(index, key); },
+          localCands: function (key) { return cands.of(key); },
+          start: function (texts) {
+            var ahead = texts.filter(function (t) { return t.meta && !isLoaded(t.key); })
+              .map(function (t) { return { text: t.meta, entries: cands.of(t.key) }; });
+            stopAhead = ftsIndex.prefetch(ahead, PER_TEXT);
+          },
+          scan: function (text, ctx, cap, stale) {
+            var meta = text.meta, chunkOf = function (i) { return ftsIndex.entryChunk(meta, i); };
+            return engine.scanChunks(chunkOf, cands.of(text.key), terms, scanOpts, cap, ctx, stale);
+          },
+          stop: function () { stopAhead(); }
+        };
+      });
+    }).catch(function (err) { console.warn('[qx] search index', err); return null; });
+  }
+
+  // The search worker: it reads the index and checks every text this page does not hold, fetching ahead itself.
+  // Undefined when there is no worker (or it is lost before its plan), null when there is no index.
+  function workerSource(query, scanOpts, texts) {
+    var job = remote && remote.job(query, scanOpts, texts.map(function (t) {
+      return { textKey: t.key, trans: t.trans, work: t.work, author: t.author, local: isLoaded(t.key) };
+    }), PER_TEXT);
+    if (!job) return Promise.resolve(undefined);
+    return job.plan.then(function (plan) {
+      if (!plan.index) { job.cancel(); return null; }
+      return {
+        meta: function (key) { return plan.n[key] >= 0 ? { n: plan.n[key] } : null; },
+        localCands: function (key) { return plan.local[key] || null; },
+        start: function () {},
+        scan: function (text, ctx, cap) {
+          if (plan.local[text.key]) return Promise.reject(new Error('left to the page'));
+          return job.text(text.at).then(function (found) { return found.slice(0, cap); });
+        },
+        stop: job.cancel
+      };
+    }, function () { job.cancel(); return undefined; });
+  }
+
   /* search(query, opts, hooks) -> Promise of {results, works, stale}
-     opts: {scope, lang, wholeWords, index: false to read every book instead of the word index}
+     opts: {scope, lang, wholeWords, index: false to read every book instead of the word index,
+            worker: false to read the word index in this page}
      hooks: {isStale(), progress(done, total, results)} */
   function search(query, opts, hooks) {
     opts = opts || {};
@@ -90,6 +143,17 @@
     var add = function (found) { for (var k = 0; k < found.length; k++) results.push(found[k]); };
     var enough = function () { return stale() || results.length >= MAX_TOTAL; };
 
+    // Each work's texts, in the order their results are listed.
+    var flat = [];
+    var plans = works.map(function (work) {
+      var author = authorOf(work);
+      return textsOf(work).map(function (text) {
+        var t = { key: text.key, trans: text.trans, work: { key: work.key, en: work.en, color: work.color }, author: author, at: flat.length };
+        flat.push(t);
+        return t;
+      });
+    });
+
     function fromBook(text, ctx) {
       return loadWithin(text.key, LOAD_WAIT_MS).then(function () {
         if (enough() || !isLoaded(text.key)) return;
@@ -97,47 +161,39 @@
       });
     }
 
-    // A loaded book is checked in memory; any other indexed text through its chunks, which were
-    // asked for ahead; a text the index does not cover (or whose chunks fail) through its book.
-    function scanOne(text, ctx) {
+    // A loaded book is checked in memory; any other indexed text by the source; a text the index does not
+    // cover (or whose chunks fail) through its book.
+    function scanOne(source, text, ctx) {
       if (enough()) return Promise.resolve();
       if (!text.meta) return fromBook(text, ctx);
-      if (isLoaded(text.key) && window.TEXTS[text.key].entries.length === text.meta.n) {
-        add(engine.scanEntries(window.TEXTS[text.key].entries, text.cands, terms, scanOpts, cap(), ctx));
+      var cands = source.localCands(text.key);
+      if (cands && isLoaded(text.key) && window.TEXTS[text.key].entries.length === text.meta.n) {
+        add(engine.scanEntries(window.TEXTS[text.key].entries, cands, terms, scanOpts, cap(), ctx));
         return Promise.resolve();
       }
-      var chunkOf = function (i) { return ftsIndex.entryChunk(text.meta, i); };
-      return engine.scanChunks(chunkOf, text.cands, terms, scanOpts, cap(), ctx, stale)
+      return source.scan(text, ctx, cap(), stale)
         .then(function (found) { if (!stale()) add(found); }, function () { return fromBook(text, ctx); });
     }
 
     // The index and this query's candidates; without them (not wanted, or unreadable) every book is read.
-    var indexed = opts.index === false || !ftsIndex ? Promise.resolve(null) : ftsIndex.load().then(function (index) {
-      return index && ftsIndex.candidates(index, terms).then(function (cands) { return { index: index, cands: cands }; });
-    }).catch(function (err) { console.warn('[qx] search index', err); return null; });
+    var sourced = opts.index === false || !ftsIndex ? Promise.resolve(null) :
+      (opts.worker === false ? Promise.resolve(undefined) : workerSource(query, scanOpts, flat)).then(function (source) {
+        return source === undefined ? pageSource(terms, scanOpts) : source;
+      });
 
-    return indexed.then(function (found) {
-      var index = found && found.index, cands = found && found.cands;
-      var plans = works.map(function (work) {
-        return textsOf(work).map(function (text) {
-          var meta = index && ftsIndex.text(index, text.key);
-          return { key: text.key, trans: text.trans, meta: meta, cands: meta ? cands.of(text.key) : null };
-        });
-      });
-      var ahead = [];
-      plans.forEach(function (texts) {
-        texts.forEach(function (t) { if (t.meta && !isLoaded(t.key)) ahead.push({ text: t.meta, entries: t.cands }); });
-      });
-      var stopAhead = index ? ftsIndex.prefetch(ahead, PER_TEXT) : function () {};
+    return sourced.then(function (found) {
+      var source = found || { localCands: function () { return null; }, start: function () {}, stop: function () {} };
+      flat.forEach(function (t) { t.meta = found ? found.meta(t.key) : null; });
+      source.start(flat);
 
       function next(i) {
-        if (i >= works.length) { stopAhead(); return { results: results, works: works.length, stale: stale() }; }
-        var work = works[i], author = authorOf(work);
-        if (enough()) { stopAhead(); done++; return next(i + 1); }
+        if (i >= works.length) { source.stop(); return { results: results, works: works.length, stale: stale() }; }
+        var work = works[i];
+        if (enough()) { source.stop(); done++; return next(i + 1); }
         var chain = Promise.resolve();
         plans[i].forEach(function (text) {
-          var ctx = { work: work, author: author, textKey: text.key, trans: text.trans };
-          chain = chain.then(function () { return scanOne(text, ctx); });
+          var ctx = { work: work, author: text.author, textKey: text.key, trans: text.trans };
+          chain = chain.then(function () { return scanOne(source, text, ctx); });
         });
         return chain.then(function () {
           done++;

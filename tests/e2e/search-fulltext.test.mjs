@@ -62,13 +62,26 @@ test('the fast scan gives exactly the reference results over the whole collectio
     ['"of the" and', {}],
     ['xyzzyplugh', {}]
   ];
-  // First with nothing loaded: the word index and its chunks of entry text stand in for the books, which stay unloaded.
-  const fromSearchFiles = await p.evaluate(async (list) => {
-    const out = [];
+  // First with nothing loaded: the word index and its chunks of entry text stand in for the books, which stay
+  // unloaded. The search worker reads them (the page itself fetches none); the page alone, as where no worker can be
+  // had, gives the same (a few kinds of query: the checks themselves are shared).
+  const inPageToo = ['liberty union constitution', '"we the people" union', 'free*', 'Zuñi', 'pilot'];
+  const fromSearchFiles = await p.evaluate(async ([list, again]) => {
+    const out = [], inPage = [];
     for (const [q, o] of list) out.push(JSON.stringify((await __qxFtsRun.search(q, o)).results));
-    return { out, booksLoaded: DIALOGUES.filter((w) => TEXTS[w.key].entries).length };
-  }, cases);
+    const pageFetches = performance.getEntriesByType('resource').filter((e) => /\/data\/search\//.test(e.name)).length;
+    for (const [q, o] of list) {
+      if (again.includes(q)) inPage.push(JSON.stringify((await __qxFtsRun.search(q, { ...o, worker: false })).results));
+    }
+    return { out, inPage, pageFetches, booksLoaded: DIALOGUES.filter((w) => TEXTS[w.key].entries).length };
+  }, [cases, inPageToo]);
   assert.equal(fromSearchFiles.booksLoaded, 0);
+  assert.equal(fromSearchFiles.pageFetches, 0, 'the worker reads the search files');
+  const again = cases.map((c, i) => [c, fromSearchFiles.out[i]]).filter(([[q]]) => inPageToo.includes(q));
+  assert.equal(fromSearchFiles.inPage.length, again.length);
+  for (const [k, [[query, opts], out]] of again.entries()) {
+    assert.equal(fromSearchFiles.inPage[k], out, `${query} ${JSON.stringify(opts)}: worker and page agree`);
+  }
   // Straight and curly apostrophes find the same passages; an escaped ampersand reads as one.
   const [straight, curly, prints] = ["don't", '"don’t know"', '"prints & manuscripts"'].map((q) => JSON.parse(fromSearchFiles.out[cases.findIndex((c) => c[0] === q)]));
   assert.ok(straight.length >= 6 && curly.length > 0, `${straight.length} and ${curly.length} results`);
@@ -175,3 +188,46 @@ test('find in text takes straight and curly apostrophes and quotes alike', { tim
   assert.deepEqual(found[2], found[0]);
   await p.context().close();
 });
+
+// A search the worker cannot serve still gives the reference's results: refused entry chunks send the search to
+// the books of the works concerned, and a worker that breaks down leaves the word index to the page.
+const FAULTS = [
+  { name: 'entry chunks refused', books: true,
+    async arrange(p, seen) { await p.route('**/data/search/**/*.json', (route) => { seen.push(route.request().url()); return route.abort(); }); } },
+  { name: 'a worker that fails as it starts', books: false,
+    async arrange(p) {
+      await p.addInitScript(() => {
+        const Real = window.Worker;
+        window.Worker = class extends Real {
+          constructor() { super(URL.createObjectURL(new Blob(['throw new Error("broken worker")'], { type: 'text/javascript' }))); }
+        };
+      });
+    } }
+];
+for (const fault of FAULTS) {
+  test(`a search survives ${fault.name}`, { timeout: 300000 }, async () => {
+    const p = await lib.newPage();
+    const seen = [];
+    await fault.arrange(p, seen);
+    await p.goto('/');
+    await lib.waitForBoot(p);
+    const query = 'liberty union constitution';
+    const out = await p.evaluate(async ([q, ref]) => {
+      const results = JSON.stringify((await __qxFtsRun.search(q, {})).results);
+      const loaded = DIALOGUES.filter((w) => TEXTS[w.key].entries).length;
+      if (!loaded) return { results, loaded, expected: JSON.stringify((await __qxFtsRun.search(q, { worker: false })).results) };
+      // The reference scan reads the books in memory: the search loaded every work with a candidate entry, so every
+      // work that can hold a match.
+      eval(ref);
+      return { results, loaded, expected: JSON.stringify(__qxReferenceSearch(q, {})) };
+    }, [query, REFERENCE]);
+    if (fault.books) {
+      assert.ok(seen.length > 0, 'the worker asked for entry chunks');
+      assert.ok(out.loaded > 0 && out.loaded < 53, `${out.loaded} books read instead`);
+    } else {
+      assert.equal(out.loaded, 0, 'the page read the search files itself');
+    }
+    assert.ok(JSON.parse(out.results).length > 0);
+    assert.equal(out.results, out.expected);
+  });
+}

@@ -1,0 +1,79 @@
+/* The search worker's side: the word index, a query's candidates and the check of candidate entries against the
+   chunks of entry text, all off the page's main thread, so a search started while the library is still settling
+   does not wait behind it. It runs only in the worker, made from this document's search modules (see
+   fts-remote.js); the page holds the books, the order of results and their total, and asks for each text's
+   results in turn.
+
+   Messages in:  {op: 'warm', base} reads the index; {op: 'search', id, base, query, opts, texts, per} starts a
+                 search; {op: 'cancel', id} stops one.
+   Messages out: {id, type: 'plan', index: false} when there is no index (the page reads the books); else
+                 {id, type: 'plan', index: true, n: {key: entries or -1}, local: {key: candidates}} for the texts
+                 the page holds in memory, then {id, type: 'text', at, found} or {id, type: 'text', at,
+                 failed: true} for each other indexed text, `at` its place in the list given, in that order;
+                 {id, type: 'lost'} when the search broke down (the page carries on without the worker's part). */
+(function (root) {
+  'use strict';
+  var core = root.__qxSearchCore, engine = root.__qxFtsEngine, ftsIndex = root.__qxFtsIndex;
+  var base = null, running = {};
+
+  // The document's address: this worker's own (a blob: address) resolves nothing.
+  root.__qxGet = function (url, type) {
+    return fetch(new URL(url, base)).then(function (response) {
+      if (!response.ok) throw new Error('GET ' + url + ' ' + response.status);
+      return type === 'arraybuffer' ? response.arrayBuffer() : response.text();
+    });
+  };
+
+  function post(message) { root.postMessage(message); }
+
+  function indexAndCandidates(terms) {
+    return ftsIndex.load().then(function (index) {
+      return index && ftsIndex.candidates(index, terms).then(function (cands) { return { index: index, cands: cands }; });
+    }).catch(function (err) { console.warn('[qx] search index', err); return null; });
+  }
+
+  function search(msg) {
+    var id = msg.id, terms = core.parseQuery(msg.query);
+    var stale = function () { return !running[id]; };
+    running[id] = true;
+    return indexAndCandidates(terms).then(function (found) {
+      if (stale()) return;
+      if (!found) { post({ id: id, type: 'plan', index: false }); return; }
+      var n = {}, local = {}, remote = [];
+      msg.texts.forEach(function (t, at) {
+        var meta = ftsIndex.text(found.index, t.textKey);
+        n[t.textKey] = meta ? meta.n : -1;
+        if (!meta) return;
+        var cands = found.cands.of(t.textKey);
+        if (t.local) local[t.textKey] = cands;
+        else remote.push({ at: at, ctx: t, meta: meta, cands: cands });
+      });
+      post({ id: id, type: 'plan', index: true, n: n, local: local });
+      var stopAhead = ftsIndex.prefetch(remote.map(function (r) { return { text: r.meta, entries: r.cands }; }), msg.per);
+      var chain = Promise.resolve();
+      remote.forEach(function (r) {
+        chain = chain.then(function () {
+          if (stale()) return;
+          var chunkOf = function (i) { return ftsIndex.entryChunk(r.meta, i); };
+          return engine.scanChunks(chunkOf, r.cands, terms, msg.opts, msg.per, r.ctx, stale).then(function (out) {
+            if (!stale()) post({ id: id, type: 'text', at: r.at, found: out });
+          }, function () {
+            if (!stale()) post({ id: id, type: 'text', at: r.at, failed: true });
+          });
+        });
+      });
+      return chain.then(stopAhead, stopAhead);
+    }).catch(function (err) {
+      console.warn('[qx] search worker', err);
+      post({ id: id, type: 'lost' });
+    }).then(function () { delete running[id]; });
+  }
+
+  root.onmessage = function (ev) {
+    var msg = ev.data || {};
+    if (msg.base) base = msg.base;
+    if (msg.op === 'warm') ftsIndex.load();
+    else if (msg.op === 'search') search(msg);
+    else if (msg.op === 'cancel') delete running[msg.id];
+  };
+})(self);
