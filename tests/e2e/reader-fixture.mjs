@@ -50,10 +50,14 @@ export async function serveBooks(page, books) {
   });
 }
 
-// Opens the reader on `key` and waits until its entries are rendered.
+// Opens the reader on `key` and waits until its entries are rendered: the whole work, not the first screenful that
+// a long work shows while its book arrives.
 export async function openWork(page, key, scrollTop) {
   await page.evaluate(([k, s]) => openReader(qxResolveDialogue(k), s), [key, scrollTop]);
-  await page.waitForSelector('#reader-content [data-entry-idx]');
+  await page.waitForFunction((k) => {
+    const text = TEXTS[qxResolveDialogue(k).key];
+    return Array.isArray(text.entries) && document.querySelector('#reader-content [data-entry-idx]');
+  }, key);
 }
 
 // Scroll offset of the reading area and the distance of an entry's top edge from the area's top.
