@@ -120,20 +120,18 @@
 
   window.__qxFtsRemote = { job: job, warm: warm };
 
-  // The vocabulary (about 260 KB) is read ahead so that it is in by the first query: by the worker once the home's
-  // first frame is out (the page's main thread only hands it the work), else in the page's idle time; at the latest
-  // when a search can be typed.
+  // The vocabulary (about 260 KB) is read ahead so that it is in by the first query: by the worker from the start,
+  // while the page is still being read (the main thread only hands it the work), else in the page's idle time once
+  // the home is drawn; at the latest when a search can be typed.
   document.addEventListener('focusin', function (ev) {
     var t = ev.target;
     if (t && t.closest && t.closest('#qx-omni, #qx-fts2-panel')) warm();
   });
-  function ahead() {
-    if (get()) warm();
-    else if (typeof requestIdleCallback === 'function') requestIdleCallback(warm, { timeout: 3000 });
-    else setTimeout(warm, 500);
+  if (get()) warm();
+  else {
+    __qxOnBoot('search/index ahead', function () {
+      if (typeof requestIdleCallback === 'function') requestIdleCallback(warm, { timeout: 3000 });
+      else setTimeout(warm, 500);
+    });
   }
-  __qxOnBoot('search/worker', function () {
-    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(function () { setTimeout(ahead, 0); });
-    else setTimeout(ahead, 0);
-  });
 })();
