@@ -11,28 +11,32 @@ export function launchChromium() {
   });
 }
 
-// Runs in the page before any of its scripts: notes when the grid first holds author chips, then waits a frame and the
-// page's first paint, and reports the later of the three times in __benchGrid and to the page binding
-// __benchGridDone when there is one (a benchmark that waits on the binding does not poll the page, which would load the
-// driver's own scripts into it while it loads). The paint counts because a frame is no proof of one: while the
-// document is still being parsed the browser runs animation frames but may hold back their paint, so chips that are
-// in the markup before the first paint are drawn only with it. It watches the document only until #grid exists and
-// then the grid's own children, and asks for no frames of its own, so that it adds next to nothing to the load it
-// times.
+// Runs in the page before any of its scripts: notes when the grid first holds author chips and reports when they are
+// drawn in __benchGrid and to the page binding __benchGridDone when there is one (a benchmark that waits on the binding
+// does not poll the page, which would load the driver's own scripts into it while it loads). Chips that are in the
+// document before its first paint are drawn with that paint, at its time: while the document is still being parsed
+// the browser runs animation frames but may hold back their paint, and a task after a frame may wait behind the
+// parser, so neither tells when they show. Chips added after the first paint are drawn by the next frame. It watches
+// the document only until #grid exists and then the grid's own children, and asks for no frames of its own before
+// the chips are there, so that it adds next to nothing to the load it times.
 export function watchGrid() {
   window.__benchGrid = null;
   let observer = null;
+  const report = (at) => {
+    window.__benchGrid = at;
+    if (typeof window.__benchGridDone === 'function') window.__benchGridDone(at);
+  };
+  // Chips in the document before its first paint are drawn with it; chips added later, with the next frame (the
+  // time a task after that frame starts, at the latest).
   const found = () => {
     const seen = performance.now();
     window.__benchGrid = -1;
     observer.disconnect();
-    requestAnimationFrame(() => setTimeout(() => {
-      const framed = Math.max(seen, performance.now());
-      firstPaint((painted) => {
-        window.__benchGrid = Math.max(framed, painted);
-        if (typeof window.__benchGridDone === 'function') window.__benchGridDone(window.__benchGrid);
-      });
-    }, 0));
+    if (!performance.getEntriesByName('first-paint').length) {
+      firstPaint((painted) => report(Math.max(seen, painted)));
+      return;
+    }
+    requestAnimationFrame(() => setTimeout(() => report(Math.max(seen, performance.now())), 0));
   };
   const firstPaint = (then) => {
     const paint = () => performance.getEntriesByName('first-paint')[0];

@@ -47,6 +47,8 @@ async function oneLoad(browser, returning, traced = false) {
   if (returning) await page.addInitScript(quietStart);
   await page.goto(BASE_URL + '/', { waitUntil: 'commit' });
   await grid.finally(() => clearTimeout(timer));
+  // The grid can be drawn before the document is all read: its DOMContentLoaded is waited for, after the timing.
+  await page.waitForLoadState('domcontentloaded');
   const t = await page.evaluate(() => {
     const nav = performance.getEntriesByType('navigation')[0];
     return { grid: window.__benchGrid, response: nav.responseEnd, dcl: nav.domContentLoadedEventEnd,
