@@ -7,6 +7,7 @@ export { WORK, OTHER };
 // A page with the fixture works served, booted, and WORK open; `init` runs before the page's own scripts.
 export async function studyPage(lib, { width = 1280, init, arg, open = WORK, ...options } = {}) {
   const page = await lib.newPage({ width, ...options });
+  await page.addInitScript(watchToasts);
   if (init) await page.addInitScript(init, arg);
   await serveBooks(page, { [WORK]: { entries: fixtureEntries() }, [OTHER]: { entries: plainEntries() } });
   await page.goto('/');
@@ -51,7 +52,16 @@ export const spans = (page, entry) => page.evaluate((i) => {
   return Array.from(document.querySelectorAll(`[data-entry-idx="${i}"] .qx-rh`)).map((s) => [s.textContent, s.dataset.rc]);
 }, entry);
 
-export const toast = (page) => page.waitForFunction(() => {
-  const t = document.getElementById('qx-toast');
-  return t && t.classList.contains('on') && t.textContent;
-}).then((h) => h.jsonValue());
+// Runs in the page before its scripts: notes every message the study toast shows, when it shows it, so that a test
+// on a busy machine still sees a message whose 1.7 s on screen were over before it looked.
+function watchToasts() {
+  window.__toastsShown = [];
+  new MutationObserver((records) => {
+    const t = document.getElementById('qx-toast');
+    if (t && t.classList.contains('on') && records.some((r) => r.target === t)) window.__toastsShown.push(t.textContent);
+  }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
+}
+
+// The latest message the toast showed since the last call.
+export const toast = (page) => page.waitForFunction(() => window.__toastsShown.length > 0)
+  .then(() => page.evaluate(() => window.__toastsShown.splice(0).pop()));
