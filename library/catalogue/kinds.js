@@ -82,16 +82,14 @@
     };
   }, 'work-kinds');
 
-  // Other editions number their entries in `ref`; the reader and the jump read `st`. Also for the entries of a book
-  // still arriving, which the reader may show before the book registers.
-  window.__qxEntryRefs = function (entries) {
-    (Array.isArray(entries) ? entries : []).forEach(function (e) {
-      if (e && (e.st === undefined || e.st === null) && e.ref !== undefined && e.ref !== null) e.st = e.ref;
-    });
-  };
+  // Other editions number their entries in `ref`; the reader and the jump read `st`.
   __qxWrap('__tolvar_register_book', function (kept, guard) {
     return function (key, entries) {
-      guard(function () { __qxEntryRefs(entries); });
+      guard(function () {
+        (Array.isArray(entries) ? entries : []).forEach(function (e) {
+          if (e && (e.st === undefined || e.st === null) && e.ref !== undefined && e.ref !== null) e.st = e.ref;
+        });
+      });
       return kept.apply(this, arguments);
     };
   }, 'work-kinds');

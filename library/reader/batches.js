@@ -13,7 +13,7 @@
   // Longer works lay out only the chunks near the view (reader.css); laying out a whole column of thousands of
   // paragraphs costs seconds at every open and zoom step. Shorter ones are laid out whole, offsets exact.
   var LONG = 400;
-  var job = null; // the work being filled in: {content, text, starts, n, lo, hi, perLine, first, last, timer, carry}
+  var job = null; // the work being filled in: {content, text, starts, n, lo, hi, perLine, first, last, timer}
   var listeners = [];
   var startsOf = new WeakMap(); // entries list -> the entry each chunk starts at, and the count of entries
 
@@ -70,11 +70,10 @@
   function startOf(starts, ei) { return starts[chunkIndex(starts, ei)]; }
   function endOf(starts, ei) { return starts[chunkIndex(starts, ei) + 1]; }
 
-  function chunksHtml(from, to) { return rangeHtml(job.text, job.starts, from, to, job.perLine); }
-
-  function rangeHtml(text, starts, from, to, perLine) {
+  function chunksHtml(from, to) {
     var html = "";
-    for (var c = chunkIndex(starts, from); starts[c] < to; c++) html += __qxChunkHtml(text, starts[c], starts[c + 1], perLine);
+    var starts = job.starts;
+    for (var c = chunkIndex(starts, from); starts[c] < to; c++) html += __qxChunkHtml(job.text, starts[c], starts[c + 1], job.perLine);
     return html;
   }
 
@@ -102,33 +101,23 @@
     notify(from, to);
   }
 
-  // Blocks inserted above the view push it down. A place being held (qxPlaceAt) is put back exactly; otherwise the
-  // block at the top is kept where it stood, measured on the block itself before and after each batch. Offsets
-  // scroll in whole pixels while the shift is a fraction of one: the part not scrolled is carried to the next batch,
-  // as long as nobody scrolled in between, so the rounding of many batches never adds up to a line.
+  // Blocks inserted above the view push it down; the block at the top is put back where it stood.
   function prepend(from) {
     from = Math.max(0, from);
     if (from >= job.lo) return;
     from = startOf(job.starts, from);
     var to = job.lo;
     var content = job.content;
-    var held = typeof __qxHeldPlace === "function" && __qxHeldPlace();
-    var anchor = held || typeof qxBlockAtLine !== "function" ? null : qxBlockAtLine(0);
+    var anchor = typeof qxBlockAtLine === "function" ? qxBlockAtLine(0) : null;
     var before = anchor ? anchor.getBoundingClientRect().top : 0;
     job.first.insertAdjacentHTML("beforebegin", chunksHtml(from, to));
     job.lo = from;
     job.first = chunk(from) || job.first;
-    if (held) __qxHoldAgain();
-    else if (anchor) keepAnchor(content, anchor.getBoundingClientRect().top - before);
+    if (anchor) {
+      var shift = anchor.getBoundingClientRect().top - before;
+      if (Math.abs(shift) > 0.5) content.scrollTop += shift;
+    }
     notify(from, to);
-  }
-
-  function keepAnchor(content, shift) {
-    var carry = job.carry && content.scrollTop === job.carry.top ? job.carry.rest : 0;
-    var want = content.scrollTop + shift + carry;
-    content.scrollTop = want;
-    var rest = want - content.scrollTop;
-    job.carry = { top: content.scrollTop, rest: Math.abs(rest) < 1 ? rest : 0 };
   }
 
   function slice() {
@@ -168,21 +157,6 @@
     notify(lo, hi);
     if (lo > 0 || hi < n) schedule();
     else job = null;
-  };
-
-  // The first screenful of a work whose book is still arriving: the title page and the chunks around entry `at`,
-  // as the whole work will hold them, once its entries so far reach past the window; false until they do. Nothing
-  // else is inserted and nobody hears of these blocks: the whole work is rendered over them once it is in.
-  window.__qxRenderWindow = function (content, text, at) {
-    var n = (text.entries || []).length;
-    at = Math.max(0, at || 0);
-    if (n < at + AFTER) return false;
-    stop();
-    var starts = chunkStarts(text);
-    var lo = startOf(starts, Math.max(0, at - BEFORE)), hi = endOf(starts, at + AFTER - 1);
-    content.classList.toggle("qx-long", n > LONG);
-    content.innerHTML = __qxTitlePageHtml(text) + rangeHtml(text, starts, lo, hi, perLineOf(content));
-    return true;
   };
 
   // Makes sure entry ei has its block, with a screenful or more around it.

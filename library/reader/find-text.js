@@ -34,25 +34,13 @@ var currentMatchIdx = -1;
     });
   }
 
-  // The searchable units of a text record, entries first and then notes. The text of each is made from its markup
-  // on first need and kept, so a find in the largest work starts at once and the counting slices do that work a
-  // little at a time.
   function unitsOf(text) {
     if (!plainCache.has(text)) {
-      var entries = text.entries || [], notes = text.footnotes || [];
-      plainCache.set(text, { length: entries.length + notes.length, made: [], text: text });
+      var units = (text.entries || []).map(function (e) { return plain(e && e.t); });
+      (text.footnotes || []).forEach(function (fn) { units.push(plain(fn.n) + plain(fn.t)); });
+      plainCache.set(text, units);
     }
     return plainCache.get(text);
-  }
-
-  function unitText(units, u) {
-    var s = units.made[u];
-    if (s === undefined) {
-      var entries = units.text.entries || [];
-      var fn = u < entries.length ? null : (units.text.footnotes || [])[u - entries.length];
-      s = units.made[u] = fn ? plain(fn.n) + plain(fn.t) : plain(entries[u] && entries[u].t);
-    }
-    return s;
   }
 
   function currentText() {
@@ -65,7 +53,7 @@ var currentMatchIdx = -1;
     var re = run.re, units = run.units;
     while (run.next < units.length) {
       var u = run.next++;
-      var s = unitText(units, u);
+      var s = units[u];
       if (!s) continue;
       re.lastIndex = 0;
       var k = 0, m;
@@ -185,7 +173,7 @@ var currentMatchIdx = -1;
       if (el.getBoundingClientRect().top > bottom) break;
       var u = Number(el.getAttribute("data-entry-idx"));
       run.re.lastIndex = 0;
-      if (!el.__qxMarks && u < units.length && run.re.test(unitText(units, u))) marksOf(el);
+      if (!el.__qxMarks && units[u] && run.re.test(units[u])) marksOf(el);
     }
   }
 

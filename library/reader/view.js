@@ -80,56 +80,9 @@ var currentDialogue = null;
     return rec ? byRecord : { at: 0, apply: function () {} };
   }
 
-  // The place a work opens at when it is known before the book is in: a place asked for or the stored one, by its
-  // entry, or the top; null when it needs the whole book (an offset, or an address's anchor, which names a label).
-  function earlyPlace(work, scrollTop, fromRoute) {
-    var pending = window.__qxPendingPlace;
-    if (pending && pending.key === work.key) return hasPlace(pending) ? { ei: pending.ei, eo: pending.eo } : null;
-    if (scrollTop != null || (fromRoute && qxPendingAnchor)) return null;
-    var rec = storedRecord(work.key);
-    if (!rec) return { ei: null };
-    return hasPlace(rec) ? { ei: rec.ei, eo: rec.eo } : null;
-  }
-
-  // While a long work's book is arriving, its first screenful is shown at the opening place as soon as the entries
-  // around that place are in. Returns the record of it, which the full render reads: `shown`, and `moved` once the
-  // reader has touched a key, the pointer or the wheel since.
-  var INPUTS = ["wheel", "touchstart", "keydown", "pointerdown"];
-  function showEarly(work, text, mine, scrollTop, fromRoute) {
-    var place = typeof __qxOnBookProgress === "function" ? earlyPlace(work, scrollTop, fromRoute) : null;
-    if (!place) return null;
-    var early = { shown: false, moved: false };
-    var onInput = function () { early.moved = true; };
-    early.end = function () {
-      INPUTS.forEach(function (type) { window.removeEventListener(type, onInput, true); });
-    };
-    __qxOnBookProgress(work.key, function (entries) {
-      var content = $("reader-content");
-      if (mine !== openCount || currentDialogue !== work || !content) return true;
-      var list = entries.slice();
-      callWith("__qxEntryRefs", [list]);
-      var partial = Object.assign({}, text, { entries: list });
-      if (!__qxRenderWindow(content, partial, place.ei || 0)) return false;
-      if (place.ei !== null) qxPlaceAt(place.ei, place.eo);
-      callWith("__qxResetFindBar", [partial]);
-      early.shown = true;
-      INPUTS.forEach(function (type) { window.addEventListener(type, onInput, { passive: true, capture: true }); });
-      return true;
-    });
-    return early;
-  }
-
-  function render(work, text, scrollTop, fromRoute, early) {
+  function render(work, text, scrollTop, fromRoute) {
     var content = $("reader-content");
     if (!content) return;
-    if (early) {
-      early.end();
-      // Shown early and scrolled since: the whole work opens where the reader is now. A place still held is where
-      // the reader still is, to the pixel; a key or a press that scrolled nothing has not let it go.
-      var held = typeof __qxHeldPlace === "function" && __qxHeldPlace();
-      var now = early.shown && early.moved && !held ? qxReadingPlace() : null;
-      if (now) window.__qxPendingPlace = { key: work.key, ei: now.ei, eo: now.eo };
-    }
     var place = openingPlace(work, content, scrollTop, fromRoute);
     __qxRenderBlocks(content, text, place.at);
     if (place.at === null) ensureAll();
@@ -247,13 +200,9 @@ var currentDialogue = null;
         content.innerHTML = '<div class="book-loading"><div class="book-spinner" aria-hidden="true"></div>' +
           "<p>Loading " + esc(text.title || title) + "…</p></div>";
       }
-      var loading = loadBook(key);
-      var early = showEarly(work, text, mine, scrollTop, fromRoute);
-      loading.then(function () {
-        if (mine === openCount && currentDialogue === work) render(work, text, scrollTop, fromRoute, early);
-        else if (early) early.end();
+      loadBook(key).then(function () {
+        if (mine === openCount && currentDialogue === work) render(work, text, scrollTop, fromRoute);
       }, function (err) {
-        if (early) early.end();
         if (mine === openCount && currentDialogue === work) showError(work, err, scrollTop);
       });
     }

@@ -75,9 +75,6 @@
     // However long the work takes to render; a later landing or leaving the work ends the wait.
     __qxRetry(function () {
       if (mine !== latest || !readerOn(work)) return true;
-      // A long work shows its first screenful before its book is in: landing needs the whole text.
-      var text = (window.TEXTS || {})[work.key];
-      if (!text || !Array.isArray(text.entries)) return false;
       var block = r.entry != null ? document.querySelector('#reader-content [data-entry-idx="' + r.entry + '"]') : null;
       if (!block && !document.querySelector('#reader-content .speech-text, #reader-content .narrative-text')) return false;
       try { landIn(r, query, wholeWords, block); } catch (e) { console.warn('[qx] full-text landing', e); }

@@ -50,14 +50,10 @@ export async function serveBooks(page, books) {
   });
 }
 
-// Opens the reader on `key` and waits until its entries are rendered: the whole work, not the first screenful that
-// a long work shows while its book arrives.
+// Opens the reader on `key` and waits until its entries are rendered.
 export async function openWork(page, key, scrollTop) {
   await page.evaluate(([k, s]) => openReader(qxResolveDialogue(k), s), [key, scrollTop]);
-  await page.waitForFunction((k) => {
-    const text = TEXTS[qxResolveDialogue(k).key];
-    return Array.isArray(text.entries) && document.querySelector('#reader-content [data-entry-idx]');
-  }, key);
+  await page.waitForSelector('#reader-content [data-entry-idx]');
 }
 
 // Scroll offset of the reading area and the distance of an entry's top edge from the area's top.
