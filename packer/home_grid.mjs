@@ -125,6 +125,7 @@ export function drawHomeGrid(library) {
   const grid = page.document.getElementById('grid');
   if (!grid.querySelector('.qx-author-chip')) throw new Error('the home grid was drawn without author chips');
   grid.setAttribute('data-shipped', page.context.__qxGridInputs());
+  grid.classList.add('qx-shipped');
   const elements = {};
   for (const { name, attributes, html } of before) {
     const el = element(page.document, name);

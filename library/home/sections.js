@@ -163,6 +163,7 @@
 
   function drawGrid() {
     var adopt = shippedIsCurrent();
+    if (!adopt && $("grid")) $("grid").classList.remove("qx-shipped");
     if ((CURRENT_SEARCH || "").trim()) return coreGrid.apply(this, arguments);
     var grid = $("grid"), none = $("no-results"), sub = $("browse-sub"), chips = $("filter-chips");
     if (!grid) return;
@@ -197,8 +198,14 @@
     }
   }
 
-  // The home's first drawing, rows above the grid included, has run: a held grid shows (home/grid-hold.js).
-  __qxOnBoot("home/grid-hold", function () { document.documentElement.classList.remove("qx-grid-hold"); });
+  // The home's first drawing, rows above the grid included, and the address's route have run: what was held shows,
+  // and a click the grid got before it could take one is given again (home/grid-hold.js).
+  __qxOnBoot("home/grid-hold", function () {
+    document.documentElement.classList.remove("qx-grid-hold", "qx-route-hold");
+    var early = window.__qxEarlyClick;
+    window.__qxEarlyClick = null;
+    if (early && early.isConnected) early.click();
+  });
 
   // Replaces the core grid outright; the core drawing still serves the search mode.
   __qxWrap("renderBrowseGrid", function (kept) { coreGrid = kept; return drawGrid; }, "lib-nav-v2");

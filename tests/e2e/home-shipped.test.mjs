@@ -143,3 +143,58 @@ for (const [who, stored, row] of RETURNING) {
     });
   }
 }
+
+// Before the boot step, what an address asks for decides what of the shipped home may show: nothing of the library
+// under a work being opened, no grid under an author's page still to be drawn.
+const ADDRESSES = [
+  ['the home', '/', { library: 'block', grid: 'visible' }],
+  ['a work', '/#/read/common-sense', { library: 'none', grid: 'visible' }],
+  ['an author', '/#author/Thomas%20Paine', { library: 'block', grid: 'hidden' }]
+];
+
+for (const [what, address, before] of ADDRESSES) {
+  test(`opened at ${what}, the shipped home shows only what the address keeps, and all of it once booted`, async () => {
+    const page = await lib.newPage();
+    await page.addInitScript(() => document.addEventListener('DOMContentLoaded', () => {
+      window.__beforeBoot = {
+        library: getComputedStyle(document.getElementById('library-view')).display,
+        grid: getComputedStyle(document.getElementById('grid')).visibility
+      };
+    }));
+    await page.goto(address);
+    await lib.waitForBoot(page);
+    assert.deepEqual(await page.evaluate(() => window.__beforeBoot), before);
+    const after = await page.evaluate(() => ({
+      held: document.documentElement.classList.contains('qx-grid-hold') || document.documentElement.classList.contains('qx-route-hold'),
+      library: getComputedStyle(document.getElementById('library-view')).display
+    }));
+    assert.deepEqual(after, { held: false, library: 'block' });
+    if (what === 'a work') await page.waitForFunction(() => document.getElementById('reader-view').classList.contains('open'));
+    assert.deepEqual(lib.errors(page), []);
+  });
+}
+
+test('a click on a shipped chip before the page can take it is given again once it can', async () => {
+  const page = await lib.newPage();
+  // Clicks the first chip as soon as it is parsed, long before the boot step.
+  await page.addInitScript(() => {
+    const seen = new MutationObserver(() => {
+      const chip = document.querySelector('#grid > .qx-author-chip');
+      if (!chip) return;
+      seen.disconnect();
+      window.__clicked = { author: chip.getAttribute('data-author-group'), booted: !!window.__qxBooted };
+      chip.click();
+    });
+    seen.observe(document, { childList: true, subtree: true });
+  });
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  const clicked = await page.evaluate(() => window.__clicked);
+  assert.equal(clicked.booted, false);
+  // A single work's chip opens that work; any other, its author's page.
+  await page.waitForFunction((author) => {
+    const single = __qxSingleWorkOf(author);
+    return single ? location.hash === '#/read/' + encodeURIComponent(single) : CURRENT_FILTER === author;
+  }, clicked.author);
+  assert.deepEqual(lib.errors(page), []);
+});
