@@ -15,7 +15,7 @@
   // Postings shards are read later, only those a query needs.
   function parse(buffer) {
     var u8 = new Uint8Array(buffer), view = new DataView(buffer);
-    if (u8.length < 16 || String.fromCharCode(u8[0], u8[1], u8[2], u8[3]) !== 'QXW2') return null;
+    if (u8.length < 16 || String.fromCharCode(u8[0], u8[1], u8[2], u8[3]) !== 'QXW3') return null;
     var metaLen = view.getUint32(4, true), vocabLen = view.getUint32(8, true), count = view.getUint32(12, true);
     var decoder = new TextDecoder();
     var meta = JSON.parse(decoder.decode(u8.subarray(16, 16 + metaLen)));
@@ -29,8 +29,8 @@
     starts[count] = vocab.length;
     var texts = new Map();
     meta.texts.forEach(function (t) { texts.set(t.key, t); });
-    return { total: meta.entries, shardWords: meta.shardWords, texts: texts, vocab: vocab, starts: starts, counts: counts,
-      shards: new Map(), runs: new Map(), readShard: readShard };
+    return { total: meta.entries, firsts: Int32Array.from(meta.shards.concat([count])), texts: texts, vocab: vocab,
+      starts: starts, counts: counts, shards: new Map(), runs: new Map(), readShard: readShard };
   }
 
   function readShard(n) {
@@ -39,14 +39,14 @@
 
   /* ---- postings ---- */
 
-  function shardOf(index, k) { return Math.floor(k / index.shardWords); }
+  function shardOf(index, k) { return root.__qxU.spanAt(index.firsts, k); }
 
   // A postings shard, once: {offsets, bytes}; a failed read is tried again by the next query.
   function loadShard(index, n) {
     var p = index.shards.get(n);
     if (p) return p;
     p = Promise.resolve().then(function () { return index.readShard(n); }).then(function (buffer) {
-      var words = Math.min(index.shardWords, index.counts.length - n * index.shardWords);
+      var words = index.firsts[n + 1] - index.firsts[n];
       var offsets = new Uint32Array(buffer, 0, words + 1);
       return { offsets: offsets, bytes: new Uint8Array(buffer, 4 * (words + 1)) };
     });
@@ -56,7 +56,7 @@
   }
 
   function addPostings(index, k, shard, bits) {
-    var local = k - shardOf(index, k) * index.shardWords;
+    var local = k - index.firsts[shardOf(index, k)];
     var bytes = shard.bytes, at = shard.offsets[local], n = index.counts[k], no = -1;
     for (var i = 0; i < n; i++) {
       var value = 0, shift = 0, b;
