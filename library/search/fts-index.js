@@ -186,12 +186,17 @@
       return loadShard(index, n).then(function (shard) { shards.set(n, shard); });
     })).then(function () {
       var bits = narrowest(index, terms, termsEstimate(index), function (t) { return termBits(index, t, shards); });
+      var known = new Map();
       return {
+        // Worked out once per text.
         of: function (textKey) {
-          var text = index.texts.get(textKey);
-          if (!text) return null;
-          var out = [];
-          for (var i = 0; i < text.n; i++) if (!bits || bits[text.first + i]) out.push(i);
+          if (known.has(textKey)) return known.get(textKey);
+          var text = index.texts.get(textKey), out = null;
+          if (text) {
+            out = [];
+            for (var i = 0; i < text.n; i++) if (!bits || bits[text.first + i]) out.push(i);
+          }
+          known.set(textKey, out);
           return out;
         }
       };

@@ -64,16 +64,20 @@ test('the fast scan gives exactly the reference results over the whole collectio
   ];
   // First with nothing loaded: the word index and its chunks of entry text stand in for the books, which stay
   // unloaded. The search worker reads them (the page itself fetches none); the page alone, as where no worker can be
-  // had, gives the same (a few kinds of query: the checks themselves are shared).
+  // had, gives the same (a few kinds of query: the checks themselves are shared), and so does the worker asked
+  // the same twice in a row (the second time it answers from what it found the first).
   const inPageToo = ['liberty union constitution', '"we the people" union', 'free*', 'Zuñi', 'pilot'];
   const fromSearchFiles = await p.evaluate(async ([list, again]) => {
-    const out = [], inPage = [];
+    const out = [], inPage = [], repeated = [];
     for (const [q, o] of list) out.push(JSON.stringify((await __qxFtsRun.search(q, o)).results));
     const pageFetches = performance.getEntriesByType('resource').filter((e) => /\/data\/search\//.test(e.name)).length;
     for (const [q, o] of list) {
-      if (again.includes(q)) inPage.push(JSON.stringify((await __qxFtsRun.search(q, { ...o, worker: false })).results));
+      if (!again.includes(q)) continue;
+      inPage.push(JSON.stringify((await __qxFtsRun.search(q, { ...o, worker: false })).results));
+      await __qxFtsRun.search(q, o);
+      repeated.push(JSON.stringify((await __qxFtsRun.search(q, o)).results));
     }
-    return { out, inPage, pageFetches, booksLoaded: DIALOGUES.filter((w) => TEXTS[w.key].entries).length };
+    return { out, inPage, repeated, pageFetches, booksLoaded: DIALOGUES.filter((w) => TEXTS[w.key].entries).length };
   }, [cases, inPageToo]);
   assert.equal(fromSearchFiles.booksLoaded, 0);
   assert.equal(fromSearchFiles.pageFetches, 0, 'the worker reads the search files');
@@ -81,6 +85,7 @@ test('the fast scan gives exactly the reference results over the whole collectio
   assert.equal(fromSearchFiles.inPage.length, again.length);
   for (const [k, [[query, opts], out]] of again.entries()) {
     assert.equal(fromSearchFiles.inPage[k], out, `${query} ${JSON.stringify(opts)}: worker and page agree`);
+    assert.equal(fromSearchFiles.repeated[k], out, `${query} ${JSON.stringify(opts)}: the worker repeats itself`);
   }
   // Straight and curly apostrophes find the same passages; an escaped ampersand reads as one.
   const [straight, curly, prints] = ["don't", '"don’t know"', '"prints & manuscripts"'].map((q) => JSON.parse(fromSearchFiles.out[cases.findIndex((c) => c[0] === q)]));
