@@ -29,6 +29,10 @@
     starts[count] = vocab.length;
     var texts = new Map();
     meta.texts.forEach(function (t) { texts.set(t.key, t); });
+    meta.heads.forEach(function (keys, n) {
+      var bundle = { n: n, texts: keys.map(function (key) { return texts.get(key); }) };
+      bundle.texts.forEach(function (t) { t.bundle = bundle; });
+    });
     return { total: meta.entries, firsts: Int32Array.from(meta.shards.concat([count])), texts: texts, vocab: vocab,
       starts: starts, counts: counts, shards: new Map(), runs: new Map(), readShard: readShard };
   }
@@ -229,20 +233,44 @@
     return lo;
   }
 
+  function chunkURL(text, c) { return BASE + encodeURIComponent(text.key) + '/' + c + '.json'; }
+
+  function chunkData(data, text, c, url) {
+    if (!data || !Array.isArray(data.t) || !Array.isArray(data.s)) throw new Error('bad search chunk ' + url);
+    return { t: data.t, s: data.s, first: text.chunks[c] };
+  }
+
+  // A chunk being read is kept; one that fails is let go, so the next need reads it again.
+  function keep(url, p) {
+    chunks.set(url, p);
+    p.catch(function () { if (chunks.get(url) === p) chunks.delete(url); });
+    return p;
+  }
+
   // One chunk of a text's entries: {t: stripped texts, s: labels, first: its first entry}; rejects when unreadable.
   function chunk(text, c) {
-    var url = BASE + encodeURIComponent(text.key) + '/' + c + '.json';
-    var p = chunks.get(url);
-    if (p) return p;
-    p = root.__qxGet(url, 'text').then(function (body) {
+    var url = chunkURL(text, c);
+    return chunks.get(url) || keep(url, root.__qxGet(url, 'text').then(function (body) {
+      return chunkData(JSON.parse(body), text, c, url);
+    }));
+  }
+
+  // The first chunks of a bundle's texts from its one file (each from its own file when that fails).
+  function readBundle(bundle) {
+    var url = BASE + 'heads/' + bundle.n + '.json';
+    var read = root.__qxGet(url, 'text').then(function (body) {
       var data = JSON.parse(body);
-      if (!data || !Array.isArray(data.t) || !Array.isArray(data.s)) throw new Error('bad search chunk ' + url);
-      data.first = text.chunks[c];
-      return data;
+      if (!data || !Array.isArray(data.texts) || data.texts.length !== bundle.texts.length) throw new Error('bad search bundle ' + url);
+      return data.texts;
     });
-    p.catch(function () { chunks.delete(url); });
-    chunks.set(url, p);
-    return p;
+    bundle.texts.forEach(function (text, k) {
+      var first = chunkURL(text, 0);
+      if (chunks.has(first)) return;
+      keep(first, read.then(function (texts) { return chunkData(texts[k], text, 0, url); }, function () {
+        chunks.delete(first);
+        return chunk(text, 0);
+      }));
+    });
   }
 
   // The chunk holding entry i of a text.
@@ -250,25 +278,51 @@
     return chunk(text, chunkOf(text, i));
   }
 
-  // Starts fetching the chunks that hold the first `per` candidates of each text, in this order.
+  var BUNDLE_AT = 3; // first chunks wanted from one bundle for its file to be read instead of them
+
+  // The chunks holding the first `per` candidates of a text, in order.
+  function leadingChunks(item, per) {
+    var out = [];
+    item.entries.slice(0, per).forEach(function (i) {
+      var c = chunkOf(item.text, i);
+      if (out.indexOf(c) === -1) out.push(c);
+    });
+    return out;
+  }
+
+  // The bundles to read: those from which several texts want their first chunk. The first text's is read on its own,
+  // so that its results, the first shown, wait for no more than that.
+  function bundlesWanted(list, wanted) {
+    var counts = new Map(), out = [];
+    list.forEach(function (item, k) {
+      var b = item.text.bundle;
+      if (k > 0 && b && wanted[k][0] === 0) counts.set(b, (counts.get(b) || 0) + 1);
+    });
+    counts.forEach(function (n, b) { if (n >= BUNDLE_AT) out.push(b); });
+    return out;
+  }
+
+  // Starts fetching the chunks that hold the first `per` candidates of each text, in this order, at most 6 at a time
+  // (as many as the browser reads at once from one server); first chunks from their bundles where several are wanted.
   function prefetch(list, per) {
-    var queue = [];
-    list.forEach(function (item) {
-      var seen = {};
-      item.entries.slice(0, per).forEach(function (i) {
-        var c = chunkOf(item.text, i);
-        if (!seen[c]) { seen[c] = true; queue.push([item.text, c]); }
+    var wanted = list.map(function (item) { return leadingChunks(item, per); });
+    var bundles = bundlesWanted(list, wanted), queue = [];
+    list.forEach(function (item, k) {
+      wanted[k].forEach(function (c) {
+        if (c !== 0 || k === 0 || bundles.indexOf(item.text.bundle) === -1) queue.push([item.text, c]);
       });
     });
     var running = 0;
     function pump() {
       while (running < 6 && queue.length) {
         var next = queue.shift();
+        if (chunks.has(chunkURL(next[0], next[1]))) continue;
         running++;
         chunk(next[0], next[1]).catch(function () {}).then(function () { running--; pump(); });
       }
     }
     pump();
+    bundles.forEach(readBundle);
     return function stop() { queue.length = 0; };
   }
 

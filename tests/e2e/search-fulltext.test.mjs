@@ -195,10 +195,13 @@ test('find in text takes straight and curly apostrophes and quotes alike', { tim
 });
 
 // A search the worker cannot serve still gives the reference's results: refused entry chunks send the search to
-// the books of the works concerned, and a worker that breaks down leaves the word index to the page.
+// the books of the works concerned, refused bundles of first chunks to the chunks themselves (the same results as
+// the page gives once they are served), and a worker that breaks down leaves the word index to the page.
 const FAULTS = [
   { name: 'entry chunks refused', books: true,
     async arrange(p, seen) { await p.route('**/data/search/**/*.json', (route) => { seen.push(route.request().url()); return route.abort(); }); } },
+  { name: 'bundles of first chunks refused', books: false, query: 'the people', lift: (p) => p.unrouteAll(),
+    async arrange(p, seen) { await p.route('**/data/search/heads/*.json', (route) => { seen.push(route.request().url()); return route.abort(); }); } },
   { name: 'a worker that fails as it starts', books: false,
     async arrange(p) {
       await p.addInitScript(() => {
@@ -216,19 +219,26 @@ for (const fault of FAULTS) {
     await fault.arrange(p, seen);
     await p.goto('/');
     await lib.waitForBoot(p);
-    const query = 'liberty union constitution';
+    const query = fault.query || 'liberty union constitution';
     const out = await p.evaluate(async ([q, ref]) => {
       const results = JSON.stringify((await __qxFtsRun.search(q, {})).results);
       const loaded = DIALOGUES.filter((w) => TEXTS[w.key].entries).length;
-      if (!loaded) return { results, loaded, expected: JSON.stringify((await __qxFtsRun.search(q, { worker: false })).results) };
+      if (!loaded) return { results, loaded };
       // The reference scan reads the books in memory: the search loaded every work with a candidate entry, so every
       // work that can hold a match.
       eval(ref);
       return { results, loaded, expected: JSON.stringify(__qxReferenceSearch(q, {})) };
     }, [query, REFERENCE]);
+    if (!out.loaded) {
+      if (fault.lift) await fault.lift(p);
+      out.expected = await p.evaluate(async (q) => JSON.stringify((await __qxFtsRun.search(q, { worker: false })).results), query);
+    }
     if (fault.books) {
       assert.ok(seen.length > 0, 'the worker asked for entry chunks');
       assert.ok(out.loaded > 0 && out.loaded < 53, `${out.loaded} books read instead`);
+    } else if (fault.lift) {
+      assert.ok(seen.length > 0, 'the worker asked for bundles');
+      assert.equal(out.loaded, 0, 'no book read');
     } else {
       assert.equal(out.loaded, 0, 'the page read the search files itself');
     }
