@@ -112,14 +112,14 @@
     };
   }
 
-  // Reads the index ahead, once, so that it is in by the first query (a failed read is tried again by the next search).
+  // Reads the index ahead, once, so that it is in by the first query (a failed read is tried again by the next
+  // search): the worker reads it as it starts.
   var warmed = false;
   function warm() {
     if (warmed) return;
     warmed = true;
     document.removeEventListener('focusin', warmOnFocus);
-    if (get()) send({ op: 'warm' });
-    else if (window.__qxFtsIndex) window.__qxFtsIndex.load();
+    if (!get() && window.__qxFtsIndex) window.__qxFtsIndex.load();
   }
 
   function warmOnFocus(ev) {
@@ -129,12 +129,11 @@
 
   window.__qxFtsRemote = { job: job, warm: warm };
 
-  // The vocabulary (about 260 KB) is read ahead so that it is in by the first query: by the worker from the start,
-  // while the page is still being read (the main thread only hands it the work), else in the page's idle time once
-  // the home is drawn; at the latest when a search can be typed.
-  document.addEventListener('focusin', warmOnFocus);
-  if (get()) warm();
-  else {
+  // The vocabulary (about 260 KB) is read ahead so that it is in by the first query: by the worker, made here while
+  // the page is still being read and reading it as it starts; else by the page in its idle time once the home is
+  // drawn, at the latest when a search can be typed.
+  if (!get()) {
+    document.addEventListener('focusin', warmOnFocus);
     __qxOnBoot('search/index ahead', function () {
       if (typeof requestIdleCallback === 'function') requestIdleCallback(warm, { timeout: 3000 });
       else setTimeout(warm, 500);

@@ -4,8 +4,10 @@
    fts-remote.js); the page holds the books, the order of results and their total, and asks for each text's
    results in turn.
 
-   Messages in:  {op: 'warm'} reads the index; {op: 'search', id, query, opts, texts, per} starts a search;
-                 {op: 'cancel', id} stops one.
+   The index is read as soon as this runs (the page makes the worker ahead of the first search for that): a
+   message to ask for it would reach the worker only once the page's busy main thread had seen it start.
+
+   Messages in:  {op: 'search', id, query, opts, texts, per} starts a search; {op: 'cancel', id} stops one.
    Messages out: {id, type: 'plan', index: false} when there is no index (the page reads the books); else
                  {id, type: 'plan', index: true, n: {key: entries or -1}, local: {key: candidates}} for the texts
                  the page holds in memory, then {id, type: 'text', at, found} or {id, type: 'text', at,
@@ -87,8 +89,8 @@
 
   root.onmessage = function (ev) {
     var msg = ev.data || {};
-    if (msg.op === 'warm') ftsIndex.load();
-    else if (msg.op === 'search') search(msg);
+    if (msg.op === 'search') search(msg);
     else if (msg.op === 'cancel') delete running[msg.id];
   };
+  ftsIndex.load();
 })(self);
