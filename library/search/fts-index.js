@@ -1,7 +1,7 @@
 /* The full-text search's word index (data/search/, written at pack time with this client's own stripping and
    folding): which entries may hold every term of a query, read from the vocabulary and from the postings shards
-   of the words the query needs; and the entry texts of those entries, fetched in chunks when first needed.
-   Candidates may be too many, never too few. */
+   of the words the query needs; and the entry texts of those entries, fetched in chunks when first needed (the
+   first chunks of many texts in a few bundles). Candidates may be too many, never too few. */
 (function (root) {
   'use strict';
   if (root.__qxFtsIndex) return;
