@@ -250,6 +250,7 @@
   // One chunk of a text's entries: {t: stripped texts, s: labels, first: its first entry}; rejects when unreadable.
   function chunk(text, c) {
     var url = chunkURL(text, c);
+    if (c === 0 && !chunks.has(url) && text.bundle && text.bundle.planned) readPlanned(text.bundle);
     return chunks.get(url) || keep(url, root.__qxGet(url, 'text').then(function (body) {
       return chunkData(JSON.parse(body), text, c, url);
     }));
@@ -271,6 +272,12 @@
         return chunk(text, 0);
       }));
     });
+  }
+
+  function readPlanned(bundle) {
+    if (!bundle.planned) return;
+    bundle.planned = false;
+    readBundle(bundle);
   }
 
   // The chunk holding entry i of a text.
@@ -322,8 +329,15 @@
       }
     }
     pump();
-    bundles.forEach(readBundle);
-    return function stop() { queue.length = 0; };
+    // The bundles once the first text's chunks are in (reading them alongside would hold up the first results shown),
+    // or as soon as a chunk of theirs is wanted.
+    bundles.forEach(function (b) { b.planned = true; });
+    var first = list.length ? wanted[0].map(function (c) { return chunk(list[0].text, c).catch(function () {}); }) : [];
+    Promise.all(first).then(function () { bundles.forEach(readPlanned); });
+    return function stop() {
+      queue.length = 0;
+      bundles.forEach(function (b) { b.planned = false; });
+    };
   }
 
   root.__qxFtsIndex = {
