@@ -7,15 +7,20 @@
 // gzip-compressed at --level (zlib's, 9 by default) on node's thread pool.
 //
 // app/data/search/words.bin, read once by the first search:
-//   "QXW2", then three little-endian u32: meta bytes, vocabulary bytes, word count; the meta JSON (UTF-8);
+//   "QXW3", then three little-endian u32: meta bytes, vocabulary bytes, word count; the meta JSON (UTF-8);
 //   the vocabulary (UTF-8, the folded words sorted and each followed by "\n"); zero bytes up to a multiple of 4;
 //   u32 per word: the number of entries holding it.
-//   meta: {"v":1, "entries": total, "shardWords": words per postings shard, "texts": [{"key", "first": number of
-//   its entry 0, "n": entries, "chunks": [first entry of each chunk]}]}; entry numbers run through the texts in order.
-// app/data/search/postings/<n>.bin, read when a query needs one of its words: the entries holding the words
-//   n * shardWords up to (n + 1) * shardWords - 1: u32 offsets (one per word, plus the end) into the gaps that
-//   follow, each entry number as the gap from the one before (the first from -1), as LEB128 varints.
+//   meta: {"v":3, "entries": total, "shards": [number of the first word of each postings shard], "texts": [{"key",
+//   "first": number of its entry 0, "n": entries, "chunks": [first entry of each chunk]}], "heads": [[text keys]]};
+//   entry numbers run through the texts in order.
+// app/data/search/postings/<n>.bin, read when a query needs one of its words: the entries holding the words from
+//   shards[n] up to the next shard's first: u32 offsets (one per word, plus the end) into the gaps that follow, each
+//   entry number as the gap from the one before (the first from -1), as LEB128 varints. A shard holds about
+//   SHARD_BYTES of gaps (a word with more has one to itself), so that a query reads little beyond the words it needs.
 // app/data/search/<key>/<chunk>.json: {"t": [stripped text of each entry], "s": [its label or null]}.
+// app/data/search/heads/<n>.json: {"texts": [the first chunk of each text of meta.heads[n], as above]}, read instead
+//   of those chunks one by one by a query that wants several of them (a query of common words wants nearly all).
+//   meta.heads: the keys of the texts of each such bundle, texts in order, about HEAD_CHARS of entry text each.
 // A text with a parallel-language candidate (an entry with "gr") is left out: the search reads its book.
 import { readFileSync, readdirSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
@@ -26,7 +31,7 @@ import { pathToFileURL } from 'node:url';
 import vm from 'node:vm';
 import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
 
-const CHUNK_CHARS = 24000, SHARD_WORDS = 2048;
+const CHUNK_CHARS = 24000, SHARD_BYTES = 16384, HEAD_CHARS = 200000;
 
 function options(argv) {
   const out = {};
@@ -121,6 +126,43 @@ function varint(out, value) {
   out.push(value);
 }
 
+// A word's entry numbers as LEB128 gaps.
+function gaps(list) {
+  const bytes = [];
+  let last = -1;
+  for (const no of list) { varint(bytes, no - last); last = no; }
+  return bytes;
+}
+
+// The words' gaps (in word order) cut into shards of about SHARD_BYTES: {shards: [bytes], firsts: [first word]}.
+function postingShards(wordGaps) {
+  const shards = [], firsts = [];
+  for (let first = 0; first < wordGaps.length;) {
+    let end = first + 1, size = wordGaps[first].length;
+    while (end < wordGaps.length && size + wordGaps[end].length <= SHARD_BYTES) size += wordGaps[end++].length;
+    const offsets = new Uint32Array(end - first + 1);
+    for (let k = first; k < end; k++) offsets[k - first + 1] = offsets[k - first] + wordGaps[k].length;
+    shards.push(Buffer.concat([Buffer.from(offsets.buffer), Buffer.from(wordGaps.slice(first, end).flat())]));
+    firsts.push(first);
+    first = end;
+  }
+  return { shards, firsts };
+}
+
+// The texts in bundles of about HEAD_CHARS of their first chunks: [[{key, head: its first chunk}]].
+function headBundles(texts, files) {
+  const bundles = [];
+  let chars = Infinity;
+  for (const text of texts) {
+    const head = files.get(`${text.key}/0.json`);
+    if (!head) continue;
+    if (chars >= HEAD_CHARS) { bundles.push([]); chars = 0; }
+    bundles.at(-1).push({ key: text.key, head });
+    chars += head.chars;
+  }
+  return bundles;
+}
+
 // The index file and the chunk files ([name under data/search/, JSON text]) for books [{key, entries}].
 export function searchFiles(books, core) {
   return indexFiles(books.map((book) => bookIndexPart(book, core)));
@@ -155,29 +197,24 @@ function indexFiles(parts) {
 
   const words = [...postings.keys()].sort();
   const counts = new Uint32Array(words.map((w) => postings.get(w).length));
-  const shards = [];
-  for (let first = 0; first < words.length; first += SHARD_WORDS) {
-    const part = words.slice(first, first + SHARD_WORDS);
-    const bytes = [], offsets = new Uint32Array(part.length + 1);
-    part.forEach((word, k) => {
-      offsets[k] = bytes.length;
-      let last = -1;
-      for (const no of postings.get(word)) { varint(bytes, no - last); last = no; }
-    });
-    offsets[part.length] = bytes.length;
-    shards.push(Buffer.concat([Buffer.from(offsets.buffer), Buffer.from(bytes)]));
-  }
+  const { shards, firsts } = postingShards(words.map((w) => gaps(postings.get(w))));
 
-  const meta = Buffer.from(JSON.stringify({ v: 1, entries: entryNo, shardWords: SHARD_WORDS, texts }));
+  const heads = headBundles(texts, new Map(files));
+  const meta = Buffer.from(JSON.stringify({ v: 3, entries: entryNo, shards: firsts, texts, heads: heads.map((b) => b.map((t) => t.key)) }));
   const vocab = Buffer.from(words.map((w) => w + '\n').join(''));
   const head = Buffer.alloc(16);
-  head.write('QXW2', 0, 'latin1');
+  head.write('QXW3', 0, 'latin1');
   head.writeUInt32LE(meta.length, 4);
   head.writeUInt32LE(vocab.length, 8);
   head.writeUInt32LE(words.length, 12);
   const pad = Buffer.alloc((4 - ((16 + meta.length + vocab.length) % 4)) % 4);
   const index = Buffer.concat([head, meta, vocab, pad, Buffer.from(counts.buffer)]);
-  return { index, shards, chunks: files.map(([name, chunk]) => [name, JSON.stringify({ t: chunk.t, s: chunk.s })]), words: words.length };
+  const json = (chunk) => ({ t: chunk.t, s: chunk.s });
+  return {
+    index, shards, words: words.length,
+    chunks: files.map(([name, chunk]) => [name, JSON.stringify(json(chunk))])
+      .concat(heads.map((b, n) => [`heads/${n}.json`, JSON.stringify({ texts: b.map((t) => json(t.head)) })]))
+  };
 }
 
 async function writeSearchFiles({ library, tree, level }) {
@@ -193,7 +230,7 @@ async function writeSearchFiles({ library, tree, level }) {
   });
   const postings = made.shards.reduce((sum, shard) => sum + shard.length, 0);
   console.log(`search index: ${made.words} words (${(made.index.length / 1048576).toFixed(1)} MB), postings in ` +
-    `${made.shards.length} shards (${(postings / 1048576).toFixed(1)} MB), ${made.chunks.length} chunks of entry text`);
+    `${made.shards.length} shards (${(postings / 1048576).toFixed(1)} MB), ${made.chunks.length} files of entry text`);
 }
 
 if (!isMainThread) {

@@ -1,7 +1,7 @@
 /* The full-text search's word index (data/search/, written at pack time with this client's own stripping and
    folding): which entries may hold every term of a query, read from the vocabulary and from the postings shards
-   of the words the query needs; and the entry texts of those entries, fetched in chunks when first needed.
-   Candidates may be too many, never too few. */
+   of the words the query needs; and the entry texts of those entries, fetched in chunks when first needed (the
+   first chunks of many texts in a few bundles). Candidates may be too many, never too few. */
 (function (root) {
   'use strict';
   if (root.__qxFtsIndex) return;
@@ -15,7 +15,7 @@
   // Postings shards are read later, only those a query needs.
   function parse(buffer) {
     var u8 = new Uint8Array(buffer), view = new DataView(buffer);
-    if (u8.length < 16 || String.fromCharCode(u8[0], u8[1], u8[2], u8[3]) !== 'QXW2') return null;
+    if (u8.length < 16 || String.fromCharCode(u8[0], u8[1], u8[2], u8[3]) !== 'QXW3') return null;
     var metaLen = view.getUint32(4, true), vocabLen = view.getUint32(8, true), count = view.getUint32(12, true);
     var decoder = new TextDecoder();
     var meta = JSON.parse(decoder.decode(u8.subarray(16, 16 + metaLen)));
@@ -29,8 +29,12 @@
     starts[count] = vocab.length;
     var texts = new Map();
     meta.texts.forEach(function (t) { texts.set(t.key, t); });
-    return { total: meta.entries, shardWords: meta.shardWords, texts: texts, vocab: vocab, starts: starts, counts: counts,
-      shards: new Map(), runs: new Map(), readShard: readShard };
+    meta.heads.forEach(function (keys, n) {
+      var bundle = { n: n, texts: keys.map(function (key) { return texts.get(key); }) };
+      bundle.texts.forEach(function (t) { t.bundle = bundle; });
+    });
+    return { total: meta.entries, firsts: Int32Array.from(meta.shards.concat([count])), texts: texts, vocab: vocab,
+      starts: starts, counts: counts, shards: new Map(), runs: new Map(), readShard: readShard };
   }
 
   function readShard(n) {
@@ -39,14 +43,14 @@
 
   /* ---- postings ---- */
 
-  function shardOf(index, k) { return Math.floor(k / index.shardWords); }
+  function shardOf(index, k) { return root.__qxU.spanAt(index.firsts, k); }
 
   // A postings shard, once: {offsets, bytes}; a failed read is tried again by the next query.
   function loadShard(index, n) {
     var p = index.shards.get(n);
     if (p) return p;
     p = Promise.resolve().then(function () { return index.readShard(n); }).then(function (buffer) {
-      var words = Math.min(index.shardWords, index.counts.length - n * index.shardWords);
+      var words = index.firsts[n + 1] - index.firsts[n];
       var offsets = new Uint32Array(buffer, 0, words + 1);
       return { offsets: offsets, bytes: new Uint8Array(buffer, 4 * (words + 1)) };
     });
@@ -56,7 +60,7 @@
   }
 
   function addPostings(index, k, shard, bits) {
-    var local = k - shardOf(index, k) * index.shardWords;
+    var local = k - index.firsts[shardOf(index, k)];
     var bytes = shard.bytes, at = shard.offsets[local], n = index.counts[k], no = -1;
     for (var i = 0; i < n; i++) {
       var value = 0, shift = 0, b;
@@ -186,12 +190,17 @@
       return loadShard(index, n).then(function (shard) { shards.set(n, shard); });
     })).then(function () {
       var bits = narrowest(index, terms, termsEstimate(index), function (t) { return termBits(index, t, shards); });
+      var known = new Map();
       return {
+        // Worked out once per text.
         of: function (textKey) {
-          var text = index.texts.get(textKey);
-          if (!text) return null;
-          var out = [];
-          for (var i = 0; i < text.n; i++) if (!bits || bits[text.first + i]) out.push(i);
+          if (known.has(textKey)) return known.get(textKey);
+          var text = index.texts.get(textKey), out = null;
+          if (text) {
+            out = [];
+            for (var i = 0; i < text.n; i++) if (!bits || bits[text.first + i]) out.push(i);
+          }
+          known.set(textKey, out);
           return out;
         }
       };
@@ -224,20 +233,51 @@
     return lo;
   }
 
+  function chunkURL(text, c) { return BASE + encodeURIComponent(text.key) + '/' + c + '.json'; }
+
+  function chunkData(data, text, c, url) {
+    if (!data || !Array.isArray(data.t) || !Array.isArray(data.s)) throw new Error('bad search chunk ' + url);
+    return { t: data.t, s: data.s, first: text.chunks[c] };
+  }
+
+  // A chunk being read is kept; one that fails is let go, so the next need reads it again.
+  function keep(url, p) {
+    chunks.set(url, p);
+    p.catch(function () { if (chunks.get(url) === p) chunks.delete(url); });
+    return p;
+  }
+
   // One chunk of a text's entries: {t: stripped texts, s: labels, first: its first entry}; rejects when unreadable.
   function chunk(text, c) {
-    var url = BASE + encodeURIComponent(text.key) + '/' + c + '.json';
-    var p = chunks.get(url);
-    if (p) return p;
-    p = root.__qxGet(url, 'text').then(function (body) {
+    var url = chunkURL(text, c);
+    if (c === 0 && !chunks.has(url) && text.bundle && text.bundle.planned) readPlanned(text.bundle);
+    return chunks.get(url) || keep(url, root.__qxGet(url, 'text').then(function (body) {
+      return chunkData(JSON.parse(body), text, c, url);
+    }));
+  }
+
+  // The first chunks of a bundle's texts from its one file (each from its own file when that fails).
+  function readBundle(bundle) {
+    var url = BASE + 'heads/' + bundle.n + '.json';
+    var read = root.__qxGet(url, 'text').then(function (body) {
       var data = JSON.parse(body);
-      if (!data || !Array.isArray(data.t) || !Array.isArray(data.s)) throw new Error('bad search chunk ' + url);
-      data.first = text.chunks[c];
-      return data;
+      if (!data || !Array.isArray(data.texts) || data.texts.length !== bundle.texts.length) throw new Error('bad search bundle ' + url);
+      return data.texts;
     });
-    p.catch(function () { chunks.delete(url); });
-    chunks.set(url, p);
-    return p;
+    bundle.texts.forEach(function (text, k) {
+      var first = chunkURL(text, 0);
+      if (chunks.has(first)) return;
+      keep(first, read.then(function (texts) { return chunkData(texts[k], text, 0, url); }, function () {
+        chunks.delete(first);
+        return chunk(text, 0);
+      }));
+    });
+  }
+
+  function readPlanned(bundle) {
+    if (!bundle.planned) return;
+    bundle.planned = false;
+    readBundle(bundle);
   }
 
   // The chunk holding entry i of a text.
@@ -245,26 +285,59 @@
     return chunk(text, chunkOf(text, i));
   }
 
-  // Starts fetching the chunks that hold the first `per` candidates of each text, in this order.
+  var BUNDLE_AT = 3; // first chunks wanted from one bundle for its file to be read instead of them
+
+  // The chunks holding the first `per` candidates of a text, in order.
+  function leadingChunks(item, per) {
+    var out = [];
+    item.entries.slice(0, per).forEach(function (i) {
+      var c = chunkOf(item.text, i);
+      if (out.indexOf(c) === -1) out.push(c);
+    });
+    return out;
+  }
+
+  // The bundles to read: those from which several texts want their first chunk. The first text's is read on its own,
+  // so that its results, the first shown, wait for no more than that.
+  function bundlesWanted(list, wanted) {
+    var counts = new Map(), out = [];
+    list.forEach(function (item, k) {
+      var b = item.text.bundle;
+      if (k > 0 && b && wanted[k][0] === 0) counts.set(b, (counts.get(b) || 0) + 1);
+    });
+    counts.forEach(function (n, b) { if (n >= BUNDLE_AT) out.push(b); });
+    return out;
+  }
+
+  // Starts fetching the chunks that hold the first `per` candidates of each text, in this order, at most 6 at a time
+  // (as many as the browser reads at once from one server); first chunks from their bundles where several are wanted.
   function prefetch(list, per) {
-    var queue = [];
-    list.forEach(function (item) {
-      var seen = {};
-      item.entries.slice(0, per).forEach(function (i) {
-        var c = chunkOf(item.text, i);
-        if (!seen[c]) { seen[c] = true; queue.push([item.text, c]); }
+    var wanted = list.map(function (item) { return leadingChunks(item, per); });
+    var bundles = bundlesWanted(list, wanted), queue = [];
+    list.forEach(function (item, k) {
+      wanted[k].forEach(function (c) {
+        if (c !== 0 || k === 0 || bundles.indexOf(item.text.bundle) === -1) queue.push([item.text, c]);
       });
     });
     var running = 0;
     function pump() {
       while (running < 6 && queue.length) {
         var next = queue.shift();
+        if (chunks.has(chunkURL(next[0], next[1]))) continue;
         running++;
         chunk(next[0], next[1]).catch(function () {}).then(function () { running--; pump(); });
       }
     }
     pump();
-    return function stop() { queue.length = 0; };
+    // The bundles once the first text's chunks are in (reading them alongside would hold up the first results shown),
+    // or as soon as a chunk of theirs is wanted.
+    bundles.forEach(function (b) { b.planned = true; });
+    var first = list.length ? wanted[0].map(function (c) { return chunk(list[0].text, c).catch(function () {}); }) : [];
+    Promise.all(first).then(function () { bundles.forEach(readPlanned); });
+    return function stop() {
+      queue.length = 0;
+      bundles.forEach(function (b) { b.planned = false; });
+    };
   }
 
   root.__qxFtsIndex = {

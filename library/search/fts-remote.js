@@ -7,7 +7,7 @@
   if (window.__qxFtsRemote) return;
 
   // The worker's script: these modules as the document carries them, the last one running only there.
-  var PARTS = ['qx-util', 'qx-search-core-js', 'qx-fts-index-js', 'qx-fts-engine-js', 'qx-fts-worker-js'];
+  var PARTS = ['qx-util', 'qx-fetch-js', 'qx-search-core-js', 'qx-fts-index-js', 'qx-fts-engine-js', 'qx-fts-worker-js'];
 
   var worker = null, broken = false, jobs = new Map(), nextId = 1;
 
@@ -19,7 +19,8 @@
       return el ? el.textContent : '';
     });
     if (texts.some(function (text) { return !text; })) return null;
-    return URL.createObjectURL(new Blob(['self.window = self;\n'].concat(texts.join('\n;\n')), { type: 'text/javascript' }));
+    var prelude = 'self.window = self;\nself.__qxBaseURL = ' + JSON.stringify(document.baseURI) + ';\n';
+    return URL.createObjectURL(new Blob([prelude].concat(texts.join('\n;\n')), { type: 'text/javascript' }));
   }
 
   // Every open job learns that the worker is gone; later searches run in the page.
@@ -59,7 +60,6 @@
   }
 
   function send(message) {
-    message.base = document.baseURI;
     try { worker.postMessage(message); return true; } catch (e) { fail(e); return false; }
   }
 
@@ -112,23 +112,28 @@
     };
   }
 
-  // Reads the index ahead, so that it is in by the first query.
+  // Reads the index ahead, once, so that it is in by the first query (a failed read is tried again by the next
+  // search): the worker reads it as it starts.
+  var warmed = false;
   function warm() {
-    if (get()) send({ op: 'warm' });
-    else if (window.__qxFtsIndex) window.__qxFtsIndex.load();
+    if (warmed) return;
+    warmed = true;
+    document.removeEventListener('focusin', warmOnFocus);
+    if (!get() && window.__qxFtsIndex) window.__qxFtsIndex.load();
+  }
+
+  function warmOnFocus(ev) {
+    var t = ev.target;
+    if (t && t.closest && t.closest('#qx-omni, #qx-fts2-panel')) warm();
   }
 
   window.__qxFtsRemote = { job: job, warm: warm };
 
-  // The vocabulary (about 260 KB) is read ahead so that it is in by the first query: by the worker from the start,
-  // while the page is still being read (the main thread only hands it the work), else in the page's idle time once
-  // the home is drawn; at the latest when a search can be typed.
-  document.addEventListener('focusin', function (ev) {
-    var t = ev.target;
-    if (t && t.closest && t.closest('#qx-omni, #qx-fts2-panel')) warm();
-  });
-  if (get()) warm();
-  else {
+  // The vocabulary (about 260 KB) is read ahead so that it is in by the first query: by the worker, made here while
+  // the page is still being read and reading it as it starts; else by the page in its idle time once the home is
+  // drawn, at the latest when a search can be typed.
+  if (!get()) {
+    document.addEventListener('focusin', warmOnFocus);
     __qxOnBoot('search/index ahead', function () {
       if (typeof requestIdleCallback === 'function') requestIdleCallback(warm, { timeout: 3000 });
       else setTimeout(warm, 500);

@@ -62,6 +62,18 @@
     });
   }
 
+  // A turn of the event loop at most every SLICE_MS, not after every work: a work checked in the page may hold the
+  // main thread that long, one the worker checked comes back at once, and at start-up each turn given waits behind
+  // the page's own work.
+  var SLICE_MS = 8;
+  function slicer() {
+    var since = performance.now();
+    return function () {
+      if (performance.now() - since < SLICE_MS) return Promise.resolve();
+      return yieldToBrowser().then(function () { since = performance.now(); });
+    };
+  }
+
   function titleMatches(works, terms) {
     var out = [];
     for (var i = 0; i < works.length && out.length < MAX_TITLES; i++) {
@@ -138,7 +150,7 @@
     if (!terms.length) return Promise.resolve({ results: [], works: works.length, stale: stale() });
     var results = opts.scope || opts.lang ? [] : titleMatches(works, terms);
     var scanOpts = { lang: opts.lang || '', wholeWords: !!opts.wholeWords };
-    var done = 0;
+    var done = 0, breathe = slicer();
     var cap = function () { return Math.min(PER_TEXT, MAX_TOTAL - results.length); };
     var add = function (found) { for (var k = 0; k < found.length; k++) results.push(found[k]); };
     var enough = function () { return stale() || results.length >= MAX_TOTAL; };
@@ -199,7 +211,7 @@
           done++;
           if (!stale() && hooks.progress) hooks.progress(done, works.length, results);
           if (stale()) return next(i + 1);
-          return yieldToBrowser().then(function () { return next(i + 1); });
+          return breathe().then(function () { return next(i + 1); });
         });
       }
       return next(0);

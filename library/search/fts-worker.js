@@ -4,8 +4,10 @@
    fts-remote.js); the page holds the books, the order of results and their total, and asks for each text's
    results in turn.
 
-   Messages in:  {op: 'warm', base} reads the index; {op: 'search', id, base, query, opts, texts, per} starts a
-                 search; {op: 'cancel', id} stops one.
+   The index is read as soon as this runs (the page makes the worker ahead of the first search for that): a
+   message to ask for it would reach the worker only once the page's busy main thread had seen it start.
+
+   Messages in:  {op: 'search', id, query, opts, texts, per} starts a search; {op: 'cancel', id} stops one.
    Messages out: {id, type: 'plan', index: false} when there is no index (the page reads the books); else
                  {id, type: 'plan', index: true, n: {key: entries or -1}, local: {key: candidates}} for the texts
                  the page holds in memory, then {id, type: 'text', at, found} or {id, type: 'text', at,
@@ -14,29 +16,45 @@
 (function (root) {
   'use strict';
   var core = root.__qxSearchCore, engine = root.__qxFtsEngine, ftsIndex = root.__qxFtsIndex;
-  var base = null, running = {};
-
-  // The document's address: this worker's own (a blob: address) resolves nothing.
-  root.__qxGet = function (url, type) {
-    return fetch(new URL(url, base)).then(function (response) {
-      if (!response.ok) throw new Error('GET ' + url + ' ' + response.status);
-      return type === 'arraybuffer' ? response.arrayBuffer() : response.text();
-    });
-  };
+  var running = {};
 
   function post(message) { root.postMessage(message); }
 
-  function indexAndCandidates(terms) {
+  // The last query's plan: {key: the query and options, found: {index, cands} or null without an index, results:
+  // each text's results once checked}, so that a search repeated neither plans nor checks again.
+  var last = null;
+
+  function planned(key, terms) {
+    if (last && last.key === key) return Promise.resolve(last);
     return ftsIndex.load().then(function (index) {
       return index && ftsIndex.candidates(index, terms).then(function (cands) { return { index: index, cands: cands }; });
-    }).catch(function (err) { console.warn('[qx] search index', err); return null; });
+    }).catch(function (err) {
+      console.warn('[qx] search index', err);
+      return null;
+    }).then(function (found) {
+      var plan = { key: key, found: found, results: new Map() };
+      if (found) last = plan;
+      return plan;
+    });
+  }
+
+  // A text's results: as found before for this query, else checked against its chunks.
+  function textResults(plan, r, terms, msg, stale) {
+    var known = plan.results.get(r.ctx.textKey);
+    if (known) return Promise.resolve(known);
+    var chunkOf = function (i) { return ftsIndex.entryChunk(r.meta, i); };
+    return engine.scanChunks(chunkOf, r.cands, terms, msg.opts, msg.per, r.ctx, stale).then(function (out) {
+      if (!stale()) plan.results.set(r.ctx.textKey, out);
+      return out;
+    });
   }
 
   function search(msg) {
     var id = msg.id, terms = core.parseQuery(msg.query);
     var stale = function () { return !running[id]; };
     running[id] = true;
-    return indexAndCandidates(terms).then(function (found) {
+    return planned(JSON.stringify([msg.query, msg.opts, msg.per]), terms).then(function (plan) {
+      var found = plan.found;
       if (stale()) return;
       if (!found) { post({ id: id, type: 'plan', index: false }); return; }
       var n = {}, local = {}, remote = [];
@@ -49,13 +67,13 @@
         else remote.push({ at: at, ctx: t, meta: meta, cands: cands });
       });
       post({ id: id, type: 'plan', index: true, n: n, local: local });
-      var stopAhead = ftsIndex.prefetch(remote.map(function (r) { return { text: r.meta, entries: r.cands }; }), msg.per);
+      var ahead = remote.filter(function (r) { return !plan.results.has(r.ctx.textKey); });
+      var stopAhead = ftsIndex.prefetch(ahead.map(function (r) { return { text: r.meta, entries: r.cands }; }), msg.per);
       var chain = Promise.resolve();
       remote.forEach(function (r) {
         chain = chain.then(function () {
           if (stale()) return;
-          var chunkOf = function (i) { return ftsIndex.entryChunk(r.meta, i); };
-          return engine.scanChunks(chunkOf, r.cands, terms, msg.opts, msg.per, r.ctx, stale).then(function (out) {
+          return textResults(plan, r, terms, msg, stale).then(function (out) {
             if (!stale()) post({ id: id, type: 'text', at: r.at, found: out });
           }, function () {
             if (!stale()) post({ id: id, type: 'text', at: r.at, failed: true });
@@ -71,9 +89,8 @@
 
   root.onmessage = function (ev) {
     var msg = ev.data || {};
-    if (msg.base) base = msg.base;
-    if (msg.op === 'warm') ftsIndex.load();
-    else if (msg.op === 'search') search(msg);
+    if (msg.op === 'search') search(msg);
     else if (msg.op === 'cancel') delete running[msg.id];
   };
+  ftsIndex.load();
 })(self);

@@ -1,11 +1,15 @@
 // Reading files next to the document: __qxGet (fetch, or XMLHttpRequest for file pages) and __qxDataFetch, which
-// prefers an inline Base64 copy of a data file over a request.
+// prefers an inline Base64 copy of a data file over a request. A worker made from the document's modules names the
+// document's address in __qxBaseURL before this runs: its own (a blob: address) resolves nothing.
 (function () {
+  var base = window.__qxBaseURL;
+  function resolved(url) { return base ? new URL(url, base).href : url; }
+
   function viaXhr(url, type) {
     return new Promise(function (resolve, reject) {
       try {
         var xhr = new XMLHttpRequest();
-        xhr.open('GET', url, true);
+        xhr.open('GET', resolved(url), true);
         xhr.responseType = type === 'arraybuffer' ? 'arraybuffer' : 'text';
         xhr.onload = function () {
           var body = xhr.response;
@@ -25,7 +29,7 @@
   }
 
   function viaFetch(url, type) {
-    return fetch(url).then(function (response) {
+    return fetch(resolved(url)).then(function (response) {
       if (!response.ok) throw new Error('GET ' + url + ' ' + response.status);
       return type === 'arraybuffer' ? response.arrayBuffer() : response.text();
     });

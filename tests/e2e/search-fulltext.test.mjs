@@ -64,16 +64,20 @@ test('the fast scan gives exactly the reference results over the whole collectio
   ];
   // First with nothing loaded: the word index and its chunks of entry text stand in for the books, which stay
   // unloaded. The search worker reads them (the page itself fetches none); the page alone, as where no worker can be
-  // had, gives the same (a few kinds of query: the checks themselves are shared).
+  // had, gives the same (a few kinds of query: the checks themselves are shared), and so does the worker asked
+  // the same twice in a row (the second time it answers from what it found the first).
   const inPageToo = ['liberty union constitution', '"we the people" union', 'free*', 'Zuñi', 'pilot'];
   const fromSearchFiles = await p.evaluate(async ([list, again]) => {
-    const out = [], inPage = [];
+    const out = [], inPage = [], repeated = [];
     for (const [q, o] of list) out.push(JSON.stringify((await __qxFtsRun.search(q, o)).results));
     const pageFetches = performance.getEntriesByType('resource').filter((e) => /\/data\/search\//.test(e.name)).length;
     for (const [q, o] of list) {
-      if (again.includes(q)) inPage.push(JSON.stringify((await __qxFtsRun.search(q, { ...o, worker: false })).results));
+      if (!again.includes(q)) continue;
+      inPage.push(JSON.stringify((await __qxFtsRun.search(q, { ...o, worker: false })).results));
+      await __qxFtsRun.search(q, o);
+      repeated.push(JSON.stringify((await __qxFtsRun.search(q, o)).results));
     }
-    return { out, inPage, pageFetches, booksLoaded: DIALOGUES.filter((w) => TEXTS[w.key].entries).length };
+    return { out, inPage, repeated, pageFetches, booksLoaded: DIALOGUES.filter((w) => TEXTS[w.key].entries).length };
   }, [cases, inPageToo]);
   assert.equal(fromSearchFiles.booksLoaded, 0);
   assert.equal(fromSearchFiles.pageFetches, 0, 'the worker reads the search files');
@@ -81,6 +85,7 @@ test('the fast scan gives exactly the reference results over the whole collectio
   assert.equal(fromSearchFiles.inPage.length, again.length);
   for (const [k, [[query, opts], out]] of again.entries()) {
     assert.equal(fromSearchFiles.inPage[k], out, `${query} ${JSON.stringify(opts)}: worker and page agree`);
+    assert.equal(fromSearchFiles.repeated[k], out, `${query} ${JSON.stringify(opts)}: the worker repeats itself`);
   }
   // Straight and curly apostrophes find the same passages; an escaped ampersand reads as one.
   const [straight, curly, prints] = ["don't", '"don’t know"', '"prints & manuscripts"'].map((q) => JSON.parse(fromSearchFiles.out[cases.findIndex((c) => c[0] === q)]));
@@ -190,10 +195,13 @@ test('find in text takes straight and curly apostrophes and quotes alike', { tim
 });
 
 // A search the worker cannot serve still gives the reference's results: refused entry chunks send the search to
-// the books of the works concerned, and a worker that breaks down leaves the word index to the page.
+// the books of the works concerned, refused bundles of first chunks to the chunks themselves (the same results as
+// the page gives once they are served), and a worker that breaks down leaves the word index to the page.
 const FAULTS = [
   { name: 'entry chunks refused', books: true,
     async arrange(p, seen) { await p.route('**/data/search/**/*.json', (route) => { seen.push(route.request().url()); return route.abort(); }); } },
+  { name: 'bundles of first chunks refused', books: false, query: 'the people', lift: (p) => p.unrouteAll(),
+    async arrange(p, seen) { await p.route('**/data/search/heads/*.json', (route) => { seen.push(route.request().url()); return route.abort(); }); } },
   { name: 'a worker that fails as it starts', books: false,
     async arrange(p) {
       await p.addInitScript(() => {
@@ -211,19 +219,26 @@ for (const fault of FAULTS) {
     await fault.arrange(p, seen);
     await p.goto('/');
     await lib.waitForBoot(p);
-    const query = 'liberty union constitution';
+    const query = fault.query || 'liberty union constitution';
     const out = await p.evaluate(async ([q, ref]) => {
       const results = JSON.stringify((await __qxFtsRun.search(q, {})).results);
       const loaded = DIALOGUES.filter((w) => TEXTS[w.key].entries).length;
-      if (!loaded) return { results, loaded, expected: JSON.stringify((await __qxFtsRun.search(q, { worker: false })).results) };
+      if (!loaded) return { results, loaded };
       // The reference scan reads the books in memory: the search loaded every work with a candidate entry, so every
       // work that can hold a match.
       eval(ref);
       return { results, loaded, expected: JSON.stringify(__qxReferenceSearch(q, {})) };
     }, [query, REFERENCE]);
+    if (!out.loaded) {
+      if (fault.lift) await fault.lift(p);
+      out.expected = await p.evaluate(async (q) => JSON.stringify((await __qxFtsRun.search(q, { worker: false })).results), query);
+    }
     if (fault.books) {
       assert.ok(seen.length > 0, 'the worker asked for entry chunks');
       assert.ok(out.loaded > 0 && out.loaded < 53, `${out.loaded} books read instead`);
+    } else if (fault.lift) {
+      assert.ok(seen.length > 0, 'the worker asked for bundles');
+      assert.equal(out.loaded, 0, 'no book read');
     } else {
       assert.equal(out.loaded, 0, 'the page read the search files itself');
     }
