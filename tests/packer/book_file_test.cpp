@@ -31,10 +31,10 @@ TEST(BookFile, EachPictureBecomesOneFileOfTheTreeNamedByItsUse) {
       read_source_file(fixtures / "content/images/sample/figure.webp");
   dir.write("images/a.webp", picture);
   dir.write("images/b.webp", picture + std::string(1, '\0'));
-  const auto source = dir.write(
-      "works/two-maps.md",
-      "![First](../images/a.webp)\n\n![Second](../images/b.webp)\n\n"
-      "![First again](../images/a.webp)\n");
+  const auto source =
+      dir.write("works/two-maps.md",
+                "![First](../images/a.webp)\n\n![Second](../images/b.webp)\n\n"
+                "![First again](../images/a.webp)\n");
   const Book book = read_work_source(source, {dir.path()});
   ASSERT_EQ(book.figures.size(), 2u);
   EXPECT_EQ(book.figures[0].name, "app/figures/two-maps.1.webp");
