@@ -50,8 +50,6 @@ async function traceOnce(browser) {
 }
 
 function summarise(events) {
-  const names = new Map();
-  events.filter((e) => e.name === 'thread_name').forEach((e) => names.set(`${e.pid}:${e.tid}`, e.args.name));
   const mark = (n) => events.find((e) => e.name === n);
   const start = mark('qx-open-start'), end = mark('qx-open-end');
   const main = `${start.pid}:${start.tid}`;
