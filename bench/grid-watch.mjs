@@ -1,14 +1,11 @@
 // Shared by the benchmarks that time the library coming on screen.
 import { chromium } from 'playwright-core';
+import { CHROMIUM_FLAGS } from '../tests/e2e/harness.mjs';
 
-// Headless chromium without the background work (networking, updates, sync) that would weigh on the timings.
-export function launchChromium() {
-  return chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-    headless: true
-  });
+// Headless chromium as the tests run it (tests/e2e/harness.mjs), without the background work that would weigh on the
+// timings; `extra` adds flags.
+export function launchChromium(extra = []) {
+  return chromium.launch({ executablePath: '/usr/bin/chromium', args: [...CHROMIUM_FLAGS, ...extra], headless: true });
 }
 
 // Runs in the page before any of its scripts: notes when the grid first holds author chips and reports when they are

@@ -55,8 +55,9 @@ void embed_named_files(Json &value, const fs::path &json_file,
 
 class DocumentAssembler {
 public:
-  DocumentAssembler(fs::path skeleton, const AllowedRoots &roots)
-      : skeleton_(std::move(skeleton)), roots_(roots) {}
+  DocumentAssembler(fs::path skeleton, const AllowedRoots &roots,
+                    const DrawnHome &drawn)
+      : skeleton_(std::move(skeleton)), roots_(roots), drawn_(drawn) {}
 
   std::string assemble(std::string_view html) {
     std::string out;
@@ -78,9 +79,22 @@ public:
         i = end;
         continue;
       }
+      if (html.compare(i, 7, "</head>") == 0)
+        for (const auto &element : drawn_.head)
+          out += element;
       const auto tag = read_start_tag(html, i);
       if (!tag) {
         out += html[i++];
+        continue;
+      }
+      if (const DrawnElement *element = drawn_element(*tag)) {
+        out += drawn_start_tag(*tag, *element);
+        i = tag->end;
+        if (element->content) {
+          if (!html.substr(i).starts_with("</" + tag->name + ">"))
+            fail(html, i, "the element drawn at pack time must be empty");
+          out += *element->content;
+        }
         continue;
       }
       if (tag->name == "script" || tag->name == "style") {
@@ -201,6 +215,37 @@ private:
     return write_start_tag(tag.name, rewritten, {});
   }
 
+  const DrawnElement *drawn_element(const HtmlStartTag &tag) const {
+    const HtmlAttribute *id = find_attribute(tag, "id");
+    const auto found = drawn_.elements.find(tag.name == "body" ? "body"
+                                            : id               ? id->value
+                                                               : "");
+    return found == drawn_.elements.end() ? nullptr : &found->second;
+  }
+
+  // The tag with the drawn attributes: unchanged ones as written, the others
+  // after them.
+  static std::string drawn_start_tag(const HtmlStartTag &tag,
+                                     const DrawnElement &element) {
+    std::vector<std::string_view> dropped;
+    for (const auto &attribute : tag.attributes) {
+      const auto same = std::find_if(
+          element.attributes.begin(), element.attributes.end(),
+          [&](const auto &a) {
+            return a.first == attribute.name && a.second == attribute.value;
+          });
+      if (same == element.attributes.end())
+        dropped.push_back(attribute.name);
+    }
+    std::vector<std::pair<std::string, std::string>> added;
+    for (const auto &[name, value] : element.attributes) {
+      const HtmlAttribute *now = find_attribute(tag, name);
+      if (!now || now->value != value)
+        added.emplace_back(name, value);
+    }
+    return write_start_tag(tag.name, tag, dropped, added);
+  }
+
   static std::string escape_style_text(std::string_view css) {
     std::string out;
     out.reserve(css.size());
@@ -218,6 +263,7 @@ private:
 
   fs::path skeleton_;
   const AllowedRoots &roots_;
+  const DrawnHome &drawn_;
 };
 
 } // namespace
@@ -241,14 +287,35 @@ std::string escape_script_text(std::string_view text, bool is_json) {
   return out;
 }
 
+DrawnHome read_drawn_home(const fs::path &file) {
+  const Json data = parse_json(read_source_file(file), file.generic_string());
+  DrawnHome drawn;
+  try {
+    for (const auto &[name, element] : data.at("elements").items()) {
+      DrawnElement &out = drawn.elements[name];
+      for (const auto &[attribute, value] : element.at("attributes").items())
+        out.attributes.emplace_back(attribute, value.get<std::string>());
+      if (element.contains("html"))
+        out.content = element.at("html").get<std::string>();
+    }
+    for (const auto &element : data.at("head"))
+      drawn.head.push_back(element.get<std::string>());
+  } catch (const Json::exception &e) {
+    throw pack_error_in(file, std::string("not a drawn home: ") + e.what());
+  }
+  return drawn;
+}
+
 std::string assemble_document(const fs::path &skeleton,
-                              const AllowedRoots &roots) {
-  return assemble_document(read_source_file(skeleton), skeleton, roots);
+                              const AllowedRoots &roots,
+                              const DrawnHome &drawn) {
+  return assemble_document(read_source_file(skeleton), skeleton, roots, drawn);
 }
 
 std::string assemble_document(std::string_view html, const fs::path &skeleton,
-                              const AllowedRoots &roots) {
-  return DocumentAssembler(skeleton, roots).assemble(html);
+                              const AllowedRoots &roots,
+                              const DrawnHome &drawn) {
+  return DocumentAssembler(skeleton, roots, drawn).assemble(html);
 }
 
 std::string embedded_json_file(const fs::path &file,

@@ -3,7 +3,7 @@
 //
 //   cf-packer --library <library dir> --content <content dir> --out <tree dir>
 //             [--part document|books] [--level 1-12] [--cache <file>]
-//             [--stamp <file>]
+//             [--stamp <file>] [--drawn <file>]
 //
 // The document part writes <tree dir>/app/index.html.gz and
 // app/manifest.json.gz; the books part app/books/<key>.js.gz, the pictures of
@@ -16,7 +16,9 @@
 // --level is libdeflate's (12, the smallest, by default); --cache names a
 // file that lets a later run skip files it would write unchanged; --stamp
 // names a file touched after a successful run, with a make-style dependency
-// file beside it (<stamp>.d) listing every file the run read or named.
+// file beside it (<stamp>.d) listing every file the run read or named;
+// --drawn names the home's first drawing, made by home_grid.mjs, which the
+// document ships with (document.h).
 #include "book.h"
 #include "document.h"
 #include "gzip.h"
@@ -41,6 +43,7 @@ struct Options {
   std::string part;
   PackSettings pack;
   fs::path stamp;
+  fs::path drawn;
 };
 
 int read_level(const std::string &text) {
@@ -72,6 +75,8 @@ Options read_options(int argc, char **argv) {
       options.pack.cache = value;
     else if (std::strcmp(argv[i], "--stamp") == 0)
       options.stamp = value;
+    else if (std::strcmp(argv[i], "--drawn") == 0)
+      options.drawn = value;
     else
       throw PackError(std::string("unknown option ") + argv[i] + " " + value);
   }
@@ -79,7 +84,7 @@ Options read_options(int argc, char **argv) {
       options.out.empty())
     throw PackError("usage: cf-packer --library <dir> --content <dir> --out "
                     "<dir> [--part document|books] [--level 1-12] "
-                    "[--cache <file>] [--stamp <file>]");
+                    "[--cache <file>] [--stamp <file>] [--drawn <file>]");
   return options;
 }
 
@@ -101,8 +106,10 @@ void add_document(const Options &options, std::vector<PackedFile> &files) {
                     " is missing: the document skeleton is what the client "
                     "is packed from");
   const AllowedRoots library_and_content{options.library, options.content};
-  files.push_back(
-      {"app/index.html", assemble_document(skeleton, library_and_content)});
+  const DrawnHome drawn =
+      options.drawn.empty() ? DrawnHome{} : read_drawn_home(options.drawn);
+  files.push_back({"app/index.html",
+                   assemble_document(skeleton, library_and_content, drawn)});
   // The web app manifest the document links, so the library installs as an
   // app window; its icon is the document's own, inline.
   files.push_back(

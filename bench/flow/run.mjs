@@ -4,10 +4,7 @@
 // cost of one plain look at every block of the work (querySelectorAll over the reading area).
 //
 //   bench/flow/run [runs]        (CF_LAUNCHER defaults to build/calimere-fennick; target: periodic pass under 2 ms)
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../grid-watch.mjs';
 import { startLauncher, BASE_URL } from '../../tests/e2e/harness.mjs';
 
 const RUNS = Number(process.argv[2] || 200);
@@ -16,12 +13,7 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.
 const ms = (x) => x.toFixed(3) + ' ms';
 
 const launcher = await startLauncher();
-const userDir = mkdtempSync(path.join(tmpdir(), 'cf-bench-flow-'));
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync']
-});
+const browser = await launchChromium();
 try {
   const page = await (await browser.newContext({ viewport: { width: 1280, height: 860 } })).newPage();
   await page.goto(BASE_URL + '/');
@@ -56,6 +48,5 @@ try {
     `one look at every block: ${ms(median(r.reference))}`);
 } finally {
   await browser.close();
-  rmSync(userDir, { recursive: true, force: true });
   await launcher.stop();
 }

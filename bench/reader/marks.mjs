@@ -4,10 +4,9 @@
 // Also the cost of the drawing pass alone, timed around qxStudyDrawNow on a freshly rendered work.
 //
 //   bench/reader/marks [runs]        (CF_LAUNCHER defaults to build/calimere-fennick)
-import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../grid-watch.mjs';
 import { startLauncher, BASE_URL, REPO, quietStart } from '../../tests/e2e/harness.mjs';
 
 const RUNS = Number(process.argv[2] || 7);
@@ -77,12 +76,7 @@ const passTimed = (page) => page.evaluate(() => {
 });
 
 const launcher = await startLauncher();
-const userDir = mkdtempSync(path.join(tmpdir(), 'cf-bench-chromium-'));
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync']
-});
+const browser = await launchChromium();
 try {
   const plain = [], marked = [], pass = [];
   let spans = 0, records = 0, entries = 0;
@@ -110,6 +104,5 @@ try {
   console.log(`  the drawing pass alone over every rendered passage: ${ms(median(pass))}`);
 } finally {
   await browser.close();
-  rmSync(userDir, { recursive: true, force: true });
   await launcher.stop();
 }

@@ -8,11 +8,10 @@
 // taking turns a round at a time.
 //
 //   bench/search/run [runs]        (CF_LAUNCHER defaults to build/calimere-fennick)
-import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../grid-watch.mjs';
 import { startLauncher, BASE_URL, LAUNCHER, quietStart } from '../../tests/e2e/harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -108,18 +107,11 @@ async function measure(browser, m, run, withReference) {
 
 async function withLauncher(launcher, m, run, withReference) {
   const server = await startLauncher(launcher);
-  const userDir = mkdtempSync(path.join(tmpdir(), 'cf-bench-chromium-'));
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--enable-precise-memory-info'],
-    headless: true
-  });
+  const browser = await launchChromium(['--enable-precise-memory-info']);
   try {
     await measure(browser, m, run, withReference);
   } finally {
     await browser.close();
-    rmSync(userDir, { recursive: true, force: true });
     await server.stop();
   }
 }

@@ -31,9 +31,11 @@
     header.id = eraId(name);
     var chips = chipsAfter(header);
     chips.forEach(function (c, i) { c.style.animationDelay = (Math.min(i, 6) * 0.04).toFixed(2) + "s"; });
-    var old = header.parentNode.querySelectorAll('.qx-era-more[data-era]');
-    old.forEach(function (b) { if (b.getAttribute("data-era") === name) b.remove(); });
+    var old = [].filter.call(header.parentNode.querySelectorAll(".qx-era-more[data-era]"), function (b) {
+      return b.getAttribute("data-era") === name;
+    });
     if (chips.length <= VISIBLE + 1 || expanded[name]) {
+      old.forEach(function (b) { b.remove(); });
       chips.forEach(function (c) { c.classList.remove("qx-era-hidden"); });
       return;
     }
@@ -45,18 +47,31 @@
     more.appendChild(span("m-n", "+" + (chips.length - VISIBLE)));
     more.appendChild(span("m-t", "All " + chips.length + " authors"));
     more.appendChild(span("m-s", name + " ›"));
-    more.addEventListener("click", function (e) {
-      e.stopPropagation();
-      expanded[name] = true;
-      chips.forEach(function (c) { c.classList.remove("qx-era-hidden"); });
-      more.remove();
-    });
+    // A tile already in its place (the grid the document carries) stays, so that it does not rise in again.
+    var same = old.length === 1 && old[0].previousElementSibling === chips[VISIBLE - 1] &&
+      old[0].className === more.className && old[0].innerHTML === more.innerHTML;
+    if (same) return;
+    old.forEach(function (b) { b.remove(); });
     chips[VISIBLE - 1].after(more);
+  }
+
+  // The tiles' clicks, on the grid, so that a tile works whoever made it: its section opens and stays open.
+  function wireTiles(grid) {
+    if (grid.__qxMoreWired) return;
+    grid.__qxMoreWired = true;
+    grid.addEventListener("click", function (e) {
+      var more = e.target.closest(".qx-era-more[data-era]");
+      if (!more) return;
+      e.stopPropagation();
+      expanded[more.getAttribute("data-era")] = true;
+      compactAll();
+    });
   }
 
   function compactAll() {
     var grid = document.getElementById("grid");
     if (!grid) return;
+    wireTiles(grid);
     var headers = grid.querySelectorAll(":scope > .period-group-header");
     if (headers.length < 2 || !grid.querySelector(".qx-author-chip")) return;
     headers.forEach(compactSection);

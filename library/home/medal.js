@@ -86,8 +86,10 @@
     return coins[name];
   }
 
-  // The grid's coins share one picture, the blank face, through the class pc-coin (the letters are page text).
+  // The grid's coins share one picture, the blank face, through the class pc-coin (the letters are page text). The
+  // document may already carry it, with the grid drawn at pack time.
   function installBlankFace() {
+    if (document.getElementById("qx-coin-face")) return;
     var style = document.createElement("style");
     style.id = "qx-coin-face";
     style.textContent = '.pc-medal.pc-coin{background-image:url("' + svgURI(face()) + '")}';

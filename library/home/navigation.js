@@ -38,27 +38,17 @@
     };
   }, "detail-close");
 
-  /* The logo: capture-phase click and Enter/Space; replacement logos get wired too. */
-  function wireLogo(logo) {
-    if (!logo || logo.__qxHome) return;
-    logo.__qxHome = true;
-    logo.addEventListener("click", function (e) {
-      e.preventDefault();
-      e.stopPropagation();
-      qxGoHome();
-    }, true);
-    logo.addEventListener("keydown", function (e) {
-      if (e.key !== "Enter" && e.key !== " ") return;
-      e.preventDefault();
-      e.stopPropagation();
-      qxGoHome();
-    }, true);
+  /* The logo: capture-phase click and Enter/Space, taken on the document so that a replacement logo is served too
+     without watching every change of the page for one. */
+  function onLogo(e) {
+    var logo = e.target && e.target.closest ? e.target.closest("#lib-home-logo") : null;
+    if (!logo || (e.type === "keydown" && e.key !== "Enter" && e.key !== " ")) return;
+    e.preventDefault();
+    e.stopPropagation();
+    qxGoHome();
   }
-  function wireCurrentLogo() { wireLogo(document.getElementById("lib-home-logo")); }
-  wireCurrentLogo();
-  if (window.MutationObserver) {
-    new MutationObserver(wireCurrentLogo).observe(document.documentElement, { childList: true, subtree: true });
-  }
+  document.addEventListener("click", onLogo, true);
+  document.addEventListener("keydown", onLogo, true);
 
   /* Edge swipe on touch screens. */
   var swipe = null;

@@ -49,7 +49,7 @@
 
   function make(tag, cls, text) {
     var el = document.createElement(tag);
-    el.className = cls;
+    if (cls) el.className = cls;
     if (text != null) el.textContent = text;
     return el;
   }
@@ -62,7 +62,7 @@
     var chips = [];
     for (var n = header.nextElementSibling; n && !n.classList.contains("period-group-header"); n = n.nextElementSibling) {
       if (n.classList.contains("qx-author-chip")) {
-        chips.push({ author: n.getAttribute("data-author-group"), color: n.style.backgroundColor });
+        chips.push({ author: n.getAttribute("data-author-group"), color: n.style.getPropertyValue("--wc").trim() });
       }
     }
     header.setAttribute("data-decor", entry.id || "other");

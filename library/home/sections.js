@@ -136,7 +136,34 @@
     qxTitleList(grid, list);
   }
 
+  // The signature of everything the library mode's drawing reads: the state, the works and, per author, the section
+  // and the medal. The document ships a grid drawn at pack time with its signature in data-shipped (packer/home_grid.mjs);
+  // the first drawing keeps that markup when the signatures agree.
+  function gridInputs() {
+    var c = catalog();
+    var text = [CURRENT_FILTER, CURRENT_SEARCH, ((c && c.sectionOrder) || []).join("|")].join("\n");
+    works().forEach(function (w) {
+      var a = getAuthor(w);
+      text += "\n" + [w.key, w.en, a, w.color, sectionOf(a), rank(a), medalHTML(a)].join("|");
+    });
+    var h = 0x811c9dc5;
+    for (var i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
+    return (h >>> 0).toString(16) + "-" + works().length;
+  }
+  window.__qxGridInputs = gridInputs;
+
+  // Whether the shipped grid was drawn from these same inputs; asked once, by the first drawing, whatever it draws.
+  function shippedIsCurrent() {
+    var grid = $("grid");
+    var shipped = grid ? grid.getAttribute("data-shipped") : null;
+    if (shipped === null) return false;
+    grid.removeAttribute("data-shipped");
+    return shipped === gridInputs();
+  }
+
   function drawGrid() {
+    var adopt = shippedIsCurrent();
+    if (!adopt && $("grid")) $("grid").classList.remove("qx-shipped");
     if ((CURRENT_SEARCH || "").trim()) return coreGrid.apply(this, arguments);
     var grid = $("grid"), none = $("no-results"), sub = $("browse-sub"), chips = $("filter-chips");
     if (!grid) return;
@@ -158,6 +185,10 @@
     } else show(chips, false);
     show(none, false);
     show(grid, true);
+    if (adopt) {
+      if (sub) sub.textContent = plural(groupsByAuthor(list).length, "author");
+      return;
+    }
     grid.innerHTML = "";
     if (library) {
       var n = drawSections(grid, list);
@@ -166,6 +197,15 @@
       drawAuthorView(grid, list);
     }
   }
+
+  // The home's first drawing, rows above the grid included, and the address's route have run: what was held shows,
+  // and a click the grid got before it could take one is given again (home/grid-hold.js).
+  __qxOnBoot("home/grid-hold", function () {
+    document.documentElement.classList.remove("qx-grid-hold", "qx-route-hold");
+    var early = window.__qxEarlyClick;
+    window.__qxEarlyClick = null;
+    if (early && early.isConnected) early.click();
+  });
 
   // Replaces the core grid outright; the core drawing still serves the search mode.
   __qxWrap("renderBrowseGrid", function (kept) { coreGrid = kept; return drawGrid; }, "lib-nav-v2");

@@ -134,6 +134,9 @@
 
   var countTimer = setInterval(function () { if (refresh()) clearInterval(countTimer); }, 4000);
   window.addEventListener("hashchange", function () { setTimeout(refresh, 300); });
+  // Built as soon as the skeleton's bar is parsed, before the home under it (which the document carries drawn) is first
+  // painted, so that the home does not move down when the bar takes its full height.
+  __qxGuard(build);
   __qxOnBoot("home/topbar", function () {
     __qxRetry(function () { return build() === true && refresh() === true; }, 250, 81);
   });

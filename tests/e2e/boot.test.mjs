@@ -91,7 +91,8 @@ test('a route in the address opens its work after the home screen was drawn', as
   await page.waitForFunction((k) => window.currentDialogue && currentDialogue.key === k &&
     TEXTS[k].entries && TEXTS[k].entries.length > 0, key);
   const calls = await lib.global(page, '__bootCalls');
-  assert.deepEqual(calls.slice(0, 2), ['renderHome', 'qxRoute:grid']);
+  // The document arrives with the grid drawn; the boot step draws the home before it follows the route.
+  assert.deepEqual(calls.slice(0, 2), ['renderHome:grid', 'qxRoute:grid']);
   assert.equal(await page.evaluate(() => document.documentElement.classList.contains('qx-intro')), false);
   assert.deepEqual(lib.errors(page), []);
 });

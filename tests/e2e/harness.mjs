@@ -30,7 +30,21 @@ export const LAUNCHER = path.resolve(REPO, process.env.CF_LAUNCHER || 'build/cal
 export const BROWSER = process.env.CF_BROWSER === 'firefox' ? 'firefox' : 'chromium';
 export const SHOTS = process.env.CF_SHOTS === '1' ? path.join(tmpdir(), 'cf-shots') : process.env.CF_SHOTS || '';
 
-const CHROMIUM_FLAGS = [
+// Chromium reads only the last --disable-features switch, so this one repeats playwright-core's own list and adds the
+// omnibox's web popups: with them every new browser context (a window of its own) loads the popup's page
+// (chrome://omnibox-popup.top-chrome) in a renderer of its own, some 0.3 s of main thread and 0.15 s of script parsing
+// that a 2-core machine spends while the page under test loads (both must be off; either alone still loads it).
+const DISABLED_FEATURES = [
+  'AvoidUnnecessaryBeforeUnloadCheckSync', 'DestroyProfileOnBrowserClose', 'HttpsUpgrades',
+  'HttpsFirstBalancedModeAutoEnable', 'LensOverlay', 'MediaRouter', 'PaintHolding', 'SuppressFullscreenFromUnfocusedView',
+  'ThirdPartyStoragePartitioning', 'AvoidCorsURLLoaderRestartOnRedirect', 'TcpPortRandomizationWin',
+  'OptimizationHints', 'NetworkTimeServiceQuerying', 'AimEnabled', 'PreconnectToSearch',
+  'WebUIOmniboxPopup', 'WebUIOmniboxAimPopup'
+];
+
+// Headless chromium without the background work (networking, updates, sync, the window's own pages) that would weigh
+// on tests and timings; shared by the benchmarks.
+export const CHROMIUM_FLAGS = [
   '--headless',
   '--no-sandbox',
   '--disable-gpu',
@@ -38,7 +52,8 @@ const CHROMIUM_FLAGS = [
   '--no-first-run',
   '--disable-background-networking',
   '--disable-component-update',
-  '--disable-sync'
+  '--disable-sync',
+  '--disable-features=' + DISABLED_FEATURES.join(',')
 ];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

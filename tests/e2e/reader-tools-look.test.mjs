@@ -8,6 +8,8 @@ import { useLibrary, SHOTS } from './harness.mjs';
 
 const lib = useLibrary();
 const THEMES = ['light', 'sepia', 'dark', 'slate', 'midnight'];
+// A theme changes colours only: the first is checked with every rule, the others with the colour rules.
+const COLOUR_RULES = ['color-contrast', 'link-in-text-block'];
 const WORK = 'united-states-constitution'; // headers and a grid of references, and small enough for quick checks
 
 const VIEWS = {
@@ -33,7 +35,8 @@ test('tools, contents, sidebar and help in every theme: screenshots and axe', as
         await view.open(page);
         await page.waitForTimeout(350);
         if (SHOTS) await page.screenshot({ path: path.join(SHOTS, `reader-tools-${name}-${theme}-${width}.png`) });
-        const found = (await lib.axe(page, { include: view.only })).filter((v) => v.impact === 'serious' || v.impact === 'critical');
+        const rules = theme === THEMES[0] ? undefined : COLOUR_RULES;
+        const found = (await lib.axe(page, { include: view.only, rules })).filter((v) => v.impact === 'serious' || v.impact === 'critical');
         for (const v of found) serious.push(`${name} ${theme} ${width}: ${v.id} ${v.targets.slice(0, 3).join(', ')}`);
         await view.close(page);
       }

@@ -57,6 +57,53 @@ TEST(Document, TheWebManifestIsCompactedWithItsIconInline) {
           "\",\"sizes\":\"any\"},{\"src\":\"https://example.org/i.png\"}]}");
 }
 
+TEST(Document, ShipsTheHomeAsDrawnAtPackTime) {
+  ScratchDir dir;
+  const auto skeleton =
+      dir.write("library/shell/index.html",
+                "<html><head><title>t</title></head>\n<body>\n"
+                "<script>var s = '<div id=\"grid\"></div>';</script>\n"
+                "<div id='sub' class=\"s\">old</div>"
+                "<div id=\"grid\" class=\"grid\"></div><p id=\"left\">x</p>\n"
+                "</body></html>");
+  const auto drawn = dir.write(
+      "pack/drawn.json",
+      "{\"elements\": {\"body\": {\"attributes\": {\"class\": \"on\"}},"
+      "\"grid\": {\"attributes\": {\"id\": \"grid\", \"class\": \"grid\", "
+      "\"data-shipped\": "
+      "\"a&\\\"b\"}, \"html\": \"<i>chip</i>\"},"
+      "\"sub\": {\"attributes\": {\"id\": \"sub\"}}},"
+      "\"head\": [\"<style id=\\\"face\\\">.c{}</style>\"]}");
+  EXPECT_EQ(
+      assemble_document(skeleton,
+                        {dir.path() / "library", dir.path() / "content"},
+                        read_drawn_home(drawn)),
+      "<html><head><title>t</title><style id=\"face\">.c{}</style></head>\n"
+      "<body class=\"on\">\n"
+      "<script>var s = '<div id=\"grid\"></div>';</script>\n"
+      "<div id='sub'>old</div>"
+      "<div id=\"grid\" class=\"grid\" "
+      "data-shipped=\"a&amp;&quot;b\"><i>chip</i>"
+      "</div><p id=\"left\">x</p>\n"
+      "</body></html>");
+}
+
+TEST(Document, ADrawnElementMustBeEmptyInTheSkeleton) {
+  ScratchDir dir;
+  const auto skeleton = dir.write("library/shell/index.html",
+                                  "<body><div id=\"grid\">x</div></body>");
+  const auto drawn = dir.write(
+      "pack/drawn.json",
+      "{\"elements\": {\"grid\": {\"attributes\": {}, \"html\": \"y\"}}, "
+      "\"head\": []}");
+  EXPECT_THROW(assemble_document(
+                   skeleton, {dir.path() / "library", dir.path() / "content"},
+                   read_drawn_home(drawn)),
+               PackError);
+  const auto wrong = dir.write("pack/wrong.json", "{\"elements\": []}");
+  EXPECT_THROW(read_drawn_home(wrong), PackError);
+}
+
 struct BadSkeleton {
   const char *what;
   std::string html;
