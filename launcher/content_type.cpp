@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 11>
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12>
     kTypesByExtension{{
         {".html", "text/html; charset=utf-8"},
         {".js", "text/javascript; charset=utf-8"},
@@ -15,6 +15,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11>
         {".css", "text/css; charset=utf-8"},
         {".png", "image/png"},
         {".jpg", "image/jpeg"},
+        {".webp", "image/webp"},
         {".svg", "image/svg+xml"},
         {".webmanifest", "application/manifest+json"},
         {".ico", "image/x-icon"},

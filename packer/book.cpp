@@ -8,6 +8,7 @@
 #include <cmark.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -83,6 +84,7 @@ public:
       : source_(std::move(source)), roots_(roots) {}
 
   void read_blocks(cmark_node *container, Book &book) {
+    book_ = &book;
     for (cmark_node *block = cmark_node_first_child(container); block;
          block = cmark_node_next(block)) {
       switch (cmark_node_get_type(block)) {
@@ -237,13 +239,27 @@ private:
         "\" width=\"" + std::to_string(size->width) + "\" height=\"" +
         std::to_string(size->height) +
         "\" style=\"display:block;margin:1.2em auto;max-width:100%;height:auto;"
-        "background:#fff\" src=\"data:image/webp;base64,";
-    out += base64_encode(bytes);
-    out += "\">";
+        "background:#fff\" loading=\"lazy\" decoding=\"async\" src=\"" +
+        figure_url(file, bytes) + "\">";
+  }
+
+  // The URL of a picture's own file in the tree ("figures/<key>.<n>.webp",
+  // numbered in order of first use), added to the book's figures once.
+  std::string figure_url(const fs::path &file, const std::string &bytes) {
+    const auto known = figure_names_.find(file);
+    if (known != figure_names_.end())
+      return known->second;
+    const std::string url = "figures/" + book_->key + "." +
+                            std::to_string(book_->figures.size() + 1) + ".webp";
+    book_->figures.push_back({"app/" + url, bytes});
+    figure_names_.emplace(file, url);
+    return url;
   }
 
   fs::path source_;
   const AllowedRoots &roots_;
+  Book *book_ = nullptr;
+  std::map<fs::path, std::string> figure_names_;
 };
 
 void append_entry(std::string &out, const Entry &entry) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "packed_tree.h"
 #include "source_files.h"
 
 struct Entry {
@@ -23,6 +24,10 @@ struct Book {
   std::string key;
   std::vector<Entry> entries;
   std::vector<Footnote> footnotes;
+  // The work's pictures, each packed as its own file
+  // (app/figures/<key>.<n>.webp) that the entries name by URL, so that the book
+  // file carries text only and a picture is fetched when it comes into view.
+  std::vector<PackedFile> figures;
 };
 
 // Pictures may only come from `roots` (the collection's directory).

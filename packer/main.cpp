@@ -6,7 +6,8 @@
 //             [--stamp <file>] [--drawn <file>]
 //
 // The document part writes <tree dir>/app/index.html.gz and
-// app/manifest.json.gz; the books part app/books/<key>.js.gz and the pictures
+// app/manifest.json.gz; the books part app/books/<key>.js.gz, the pictures of
+// their text (app/figures/) and the pictures
 // and fonts the document asks for by URL (app/hall/, app/portraits/,
 // app/fonts/). Without --part, both. The full-text search's files are added
 // to the tree afterwards by search_index.mjs, which reads these book files
@@ -118,17 +119,23 @@ void add_document(const Options &options, std::vector<PackedFile> &files) {
 }
 
 // The book files, rendered a work per thread (in name order all the same),
-// and the pictures and fonts that the document names by URL.
+// with the pictures of their text, and the pictures and fonts that the document
+// names by URL.
 void add_books(const Options &options, std::vector<PackedFile> &files) {
   const AllowedRoots content_only{options.content};
   const std::vector<fs::path> sources = work_sources(options.content);
   std::vector<PackedFile> books(sources.size());
+  std::vector<std::vector<PackedFile>> figures(sources.size());
   run_on_every_core(sources.size(), [&](std::size_t i) {
-    const Book book = read_work_source(sources[i], content_only);
+    Book book = read_work_source(sources[i], content_only);
     books[i] = {"app/books/" + book.key + ".js", book_file_text(book)};
+    figures[i] = std::move(book.figures);
   });
-  for (PackedFile &book : books)
-    files.push_back(std::move(book));
+  for (std::size_t i = 0; i < books.size(); ++i) {
+    files.push_back(std::move(books[i]));
+    for (PackedFile &figure : figures[i])
+      files.push_back(std::move(figure));
+  }
   for (PackedFile &file : picture_files(options.content, {"hall", "portraits"}))
     files.push_back(std::move(file));
   for (PackedFile &file : font_files(options.content))
@@ -165,8 +172,8 @@ int main(int argc, char **argv) {
     }
     if (options.part != "document") {
       add_books(options, files);
-      owned.insert(owned.end(),
-                   {"app/books", "app/hall", "app/portraits", "app/fonts"});
+      owned.insert(owned.end(), {"app/books", "app/figures", "app/hall",
+                                 "app/portraits", "app/fonts"});
     }
     write_packed_tree(options.out, files, owned, options.pack);
     if (!options.stamp.empty())

@@ -7,7 +7,7 @@
 //
 // Measured, each the median of `runs` fresh browser contexts (default 5), each touched once by the reader first:
 // - opening a work through its route until its text is painted and scrollable: cold (book file fetched) and warm
-//   (reopened), for the largest work, Uncle Tom's Cabin and the median work;
+//   (reopened), for the largest work, Uncle Tom's Cabin, the median work and the work with the most pictures;
 // - a zoom step, a theme change and a margin change in the largest work, until the next painted frame;
 // - find in text, "the" in the largest work: until the first result is shown, the longest task while the rest is
 //   counted, and a keystroke in the field until the next painted frame;
@@ -30,7 +30,12 @@ const works = readdirSync(path.join(REPO, 'content/works'))
   .map((f) => ({ key: f.slice(0, -3), size: statSync(path.join(REPO, 'content/works', f)).size }))
   .sort((a, b) => b.size - a.size);
 const LARGEST = works[0].key;
-const OPENED = [LARGEST, 'uncle-toms-cabin', works[Math.floor(works.length / 2)].key];
+// The work with the most bytes of pictures, which were once carried inside its book file.
+const folderSize = (dir) => readdirSync(dir).reduce((sum, f) => sum + statSync(path.join(dir, f)).size, 0);
+const imagesDir = path.join(REPO, 'content/images');
+const PICTURED = readdirSync(imagesDir).filter((d) => works.some((w) => w.key === d))
+  .map((d) => ({ key: d, size: folderSize(path.join(imagesDir, d)) })).sort((a, b) => b.size - a.size)[0].key;
+const OPENED = [LARGEST, 'uncle-toms-cabin', works[Math.floor(works.length / 2)].key, PICTURED];
 
 async function freshPage(browser) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });

@@ -46,6 +46,24 @@ function __qxBookSource(key) {
   return __qxGet('books/' + encodeURIComponent(key) + '.js', 'text');
 }
 
+// A book asked for ahead of its load: the request goes out at once, from inside the step that opens the reader,
+// rather than on the load's turn after that step; the load then takes up this answer.
+var __QX_BOOK_ASKED = {};
+
+function __qxAskBook(key) {
+  if (!key || !Object.prototype.hasOwnProperty.call(TEXTS, key)) return;
+  if (__TOLVAR_LOADED[key] || __TOLVAR_PENDING[key] || __QX_BOOK_ASKED[key]) return;
+  var source = __qxBookSource(key);
+  source.catch(function () { /* the load that takes it up reports it */ });
+  __QX_BOOK_ASKED[key] = source;
+}
+
+function __qxTakeBookSource(key) {
+  var asked = __QX_BOOK_ASKED[key];
+  delete __QX_BOOK_ASKED[key];
+  return asked || __qxBookSource(key);
+}
+
 // A book file is one call of the register function with three JSON values. Read as JSON they parse several times
 // faster than as script; a file in any other shape is run as script, by indirect eval, which runs it in the global
 // scope and lets its exceptions reach us, unlike an inserted script element.
@@ -91,7 +109,7 @@ function loadBook(key) {
     }
     __TOLVAR_PENDING[key] = [{ resolve: resolve, reject: reject }];
     setTimeout(function () {
-      __qxBookSource(key).then(function (source) {
+      __qxTakeBookSource(key).then(function (source) {
         __qxRunBook(source);
         if (!__TOLVAR_LOADED[key]) throw new Error('Book ' + key + ' did not register');
       }).catch(function (error) {

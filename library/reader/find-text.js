@@ -34,11 +34,22 @@ var currentMatchIdx = -1;
     });
   }
 
+  // The searchable units of a work, {length, at(u)}: every entry, then every note. A unit's plain text is made
+  // when a find first reaches it and kept, so the first match of the largest work needs only the entries before it.
   function unitsOf(text) {
     if (!plainCache.has(text)) {
-      var units = (text.entries || []).map(function (e) { return plain(e && e.t); });
-      (text.footnotes || []).forEach(function (fn) { units.push(plain(fn.n) + plain(fn.t)); });
-      plainCache.set(text, units);
+      var entries = text.entries || [], notes = text.footnotes || [];
+      var made = [];
+      plainCache.set(text, {
+        length: entries.length + notes.length,
+        at: function (u) {
+          if (made[u] === undefined) {
+            var fn = notes[u - entries.length];
+            made[u] = u < entries.length ? plain(entries[u] && entries[u].t) : plain(fn.n) + plain(fn.t);
+          }
+          return made[u];
+        }
+      });
     }
     return plainCache.get(text);
   }
@@ -53,7 +64,7 @@ var currentMatchIdx = -1;
     var re = run.re, units = run.units;
     while (run.next < units.length) {
       var u = run.next++;
-      var s = units[u];
+      var s = units.at(u);
       if (!s) continue;
       re.lastIndex = 0;
       var k = 0, m;
@@ -173,7 +184,7 @@ var currentMatchIdx = -1;
       if (el.getBoundingClientRect().top > bottom) break;
       var u = Number(el.getAttribute("data-entry-idx"));
       run.re.lastIndex = 0;
-      if (!el.__qxMarks && units[u] && run.re.test(units[u])) marksOf(el);
+      if (!el.__qxMarks && u < units.length && run.re.test(units.at(u))) marksOf(el);
     }
   }
 

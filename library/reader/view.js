@@ -160,6 +160,8 @@ var currentDialogue = null;
     window.__qxCurrent = work;
     currentDialogue = work;
     var mine = ++openCount;
+    // The book file is asked for before the view changes: restyling the page for the reader takes a while.
+    if (work && work.key && typeof __qxAskBook === "function") __qxAskBook(work.key);
     var title = (work && work.en) || "";
     var titleEl = $("reader-topbar-title");
     if (titleEl) titleEl.textContent = title;

@@ -74,6 +74,7 @@ TEST(ContentType, FollowsTheRequestedNamesExtension) {
       {"books/common-sense.js", "text/javascript; charset=utf-8"},
       {"site.webmanifest", "application/manifest+json"},
       {"font.woff2", "font/woff2"},
+      {"figures/canyons-of-the-colorado.3.webp", "image/webp"},
       {"books/x.js.gz", ""},
       {"INDEX.HTML", ""},
       {"v1.2/readme", ""},

@@ -17,7 +17,7 @@ TEST(BookFile, EveryConstructOfAWorkSourceBecomesTheExpectedLine) {
       R"js({"sp": "N", "t": "It was a “dark” night &amp; the wind &lt;blew&gt;, said \"Tom\".<br>A second line, <i>in italics</i>.", "st": "1"}, )js"
       R"js({"sp": "N", "t": "<img class=\"qx-fig\" alt=\"A &quot;plain&quot; map &amp; key\" width=\"3\" height=\"2\" )js"
       R"js(style=\"display:block;margin:1.2em auto;max-width:100%;height:auto;background:#fff\" )js"
-      R"js(src=\"data:image/webp;base64,UklGRh4AAABXRUJQVlA4TBEAAAAvAkAAAAdQjyLXo/+BiOh/AAA=\">"}, )js"
+      R"js(loading=\"lazy\" decoding=\"async\" src=\"figures/sample.1.webp\">"}, )js"
       R"js({"sp": "N", "t": "Quoted words run on."}, )js"
       R"js({"sp": "N", "t": "Referenced¹ text."}, )js"
       R"js({"sp": "HDR", "t": "Closing"}],)js"
@@ -25,8 +25,29 @@ TEST(BookFile, EveryConstructOfAWorkSourceBecomesTheExpectedLine) {
   EXPECT_EQ(book_file_text(book), expected);
 }
 
+TEST(BookFile, EachPictureBecomesOneFileOfTheTreeNamedByItsUse) {
+  ScratchDir dir;
+  const std::string picture =
+      read_source_file(fixtures / "content/images/sample/figure.webp");
+  dir.write("images/a.webp", picture);
+  dir.write("images/b.webp", picture + std::string(1, '\0'));
+  const auto source =
+      dir.write("works/two-maps.md",
+                "![First](../images/a.webp)\n\n![Second](../images/b.webp)\n\n"
+                "![First again](../images/a.webp)\n");
+  const Book book = read_work_source(source, {dir.path()});
+  ASSERT_EQ(book.figures.size(), 2u);
+  EXPECT_EQ(book.figures[0].name, "app/figures/two-maps.1.webp");
+  EXPECT_EQ(book.figures[0].bytes, picture);
+  EXPECT_EQ(book.figures[1].name, "app/figures/two-maps.2.webp");
+  ASSERT_EQ(book.entries.size(), 3u);
+  EXPECT_NE(book.entries[2].t.find("src=\"figures/two-maps.1.webp\""),
+            std::string::npos);
+  EXPECT_EQ(book_file_text(book).find("data:"), std::string::npos);
+}
+
 TEST(BookFile, ControlCharactersAreEscapedAndEmptyFootnotesAreAnEmptyList) {
-  const Book book{"tab-key", {{"N", "a\tb\\c\x01", ""}}, {}};
+  const Book book{"tab-key", {{"N", "a\tb\\c\x01", ""}}, {}, {}};
   EXPECT_EQ(
       book_file_text(book),
       R"js((function(){if(!window.__tolvar_register_book)return;window.__tolvar_register_book()js"
