@@ -1,6 +1,6 @@
-// Shared by the benchmarks that time the library coming on screen.
+// Shared by the benchmarks: the browser as the tests run it, a booted library page, and the watch on the home grid.
 import { chromium } from 'playwright-core';
-import { CHROMIUM_FLAGS } from '../tests/e2e/harness.mjs';
+import { CHROMIUM_FLAGS, BASE_URL, quietStart } from '../tests/e2e/harness.mjs';
 
 // Headless chromium as the tests run it (tests/e2e/harness.mjs), without the background work that would weigh on the
 // timings; `extra` adds flags.
@@ -56,4 +56,27 @@ export function watchGrid() {
     if (grid) watchGridChildren(grid);
   });
   observer.observe(document, { childList: true, subtree: true });
+}
+
+// A fresh context on the booted library at 1280 x 860, as a returning reader with the scene off (the start screen and
+// the landscape would share the main thread with what is timed; they have a benchmark of their own). `touched`: a
+// reader who has pressed the page, as one who opens a work from the library has, so that opening it plays its sound
+// and the page's audio is set up then; the press falls on a part of the top bar that does nothing.
+export async function bootedPage(browser, { touched = false } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
+  const page = await context.newPage();
+  await page.addInitScript(quietStart);
+  await page.goto(BASE_URL + '/');
+  await page.waitForFunction(() => window.__qxBooted === true);
+  if (touched) {
+    const spot = await page.evaluate(() => {
+      const bar = document.querySelector('.lib-topbar').getBoundingClientRect();
+      const x = Math.round(bar.left + bar.width / 2), y = Math.round(bar.top + 4);
+      const el = document.elementFromPoint(x, y);
+      return el && !el.closest('a, button, input, [role="button"], [tabindex]') ? { x, y } : null;
+    });
+    if (!spot) throw new Error('no quiet spot to press in the top bar');
+    await page.mouse.click(spot.x, spot.y);
+  }
+  return { context, page };
 }

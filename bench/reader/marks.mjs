@@ -6,8 +6,8 @@
 //   bench/reader/marks [runs]        (CF_LAUNCHER defaults to build/calimere-fennick)
 import { readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { launchChromium } from '../grid-watch.mjs';
-import { startLauncher, BASE_URL, REPO, quietStart } from '../../tests/e2e/harness.mjs';
+import { launchChromium, bootedPage } from '../grid-watch.mjs';
+import { startLauncher, REPO } from '../../tests/e2e/harness.mjs';
 
 const RUNS = Number(process.argv[2] || 7);
 const HIGHLIGHTS = 500;
@@ -38,17 +38,6 @@ const seed = (page, key, count) => page.evaluate(([k, n]) => {
   localStorage.setItem('qx_ann:' + k, JSON.stringify(map));
   return Object.keys(map).length;
 }, [key, count]);
-
-async function freshPage(browser) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
-  const page = await context.newPage();
-  // A returning reader with the scene off: the start screen and the landscape would share the main thread with
-  // what is timed here (they have a benchmark of their own).
-  await page.addInitScript(quietStart);
-  await page.goto(BASE_URL + '/');
-  await page.waitForFunction(() => window.__qxBooted === true);
-  return { context, page };
-}
 
 // openReader to the first painted frame after the text is rendered (the marks draw in the frame before it).
 const openTimed = (page, key) => page.evaluate((k) => new Promise((done) => {
@@ -83,7 +72,7 @@ try {
   for (let i = 0; i < RUNS; i++) {
     // Alternate the order, so neither case always runs first; each on a fresh page with the book already loaded.
     for (const which of i % 2 ? ['marked', 'plain'] : ['plain', 'marked']) {
-      const { context, page } = await freshPage(browser);
+      const { context, page } = await bootedPage(browser);
       await page.evaluate((k) => loadBook(k), LARGEST.key);
       entries = await page.evaluate((k) => TEXTS[k].entries.length, LARGEST.key);
       if (which === 'marked') records = await seed(page, LARGEST.key, HIGHLIGHTS);

@@ -15,8 +15,8 @@
 import { readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { loadavg } from 'node:os';
-import { startLauncher, BASE_URL, REPO, LAUNCHER, quietStart } from '../../tests/e2e/harness.mjs';
-import { launchChromium } from '../grid-watch.mjs';
+import { startLauncher, REPO, LAUNCHER } from '../../tests/e2e/harness.mjs';
+import { launchChromium, bootedPage } from '../grid-watch.mjs';
 
 const args = process.argv.slice(2);
 const baseAt = args.indexOf('--base');
@@ -36,27 +36,6 @@ const imagesDir = path.join(REPO, 'content/images');
 const PICTURED = readdirSync(imagesDir).filter((d) => works.some((w) => w.key === d))
   .map((d) => ({ key: d, size: folderSize(path.join(imagesDir, d)) })).sort((a, b) => b.size - a.size)[0].key;
 const OPENED = [LARGEST, 'uncle-toms-cabin', works[Math.floor(works.length / 2)].key, PICTURED];
-
-async function freshPage(browser) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
-  const page = await context.newPage();
-  // A returning reader with the scene off: the start screen and the landscape would share the main thread with
-  // what is timed here (they have a benchmark of their own).
-  await page.addInitScript(quietStart);
-  await page.goto(BASE_URL + '/');
-  await page.waitForFunction(() => window.__qxBooted === true);
-  // A reader who has touched the page, as one who opens a work from the library has: opening it then plays its
-  // sound, and the page's audio is set up then. The press falls on a part of the top bar that does nothing.
-  const spot = await page.evaluate(() => {
-    const bar = document.querySelector('.lib-topbar').getBoundingClientRect();
-    const x = Math.round(bar.left + bar.width / 2), y = Math.round(bar.top + 4);
-    const el = document.elementFromPoint(x, y);
-    return el && !el.closest('a, button, input, [role="button"], [tabindex]') ? { x, y } : null;
-  });
-  if (!spot) throw new Error('no quiet spot to press in the top bar');
-  await page.mouse.click(spot.x, spot.y);
-  return { context, page };
-}
 
 // Route change to the first painted frame showing entries in a column that can scroll.
 const openTimed = (page, key) => page.evaluate((k) => new Promise((done) => {
@@ -155,7 +134,7 @@ async function round(launcherPath, out) {
   const add = (name, value) => { (out[name] = out[name] || []).push(value); };
   try {
     for (const key of OPENED) {
-      const { context, page } = await freshPage(browser);
+      const { context, page } = await bootedPage(browser, { touched: true });
       add(`open ${key}, cold`, await openTimed(page, key));
       await close(page);
       // Warm means the book is in: a long one may still be arriving after its first screenful was timed.

@@ -3,8 +3,8 @@
 // thread, with the largest single tasks beside.
 //
 //   bench/reader/trace <work key> [runs]       (CF_LAUNCHER defaults to build/calimere-fennick)
-import { startLauncher, BASE_URL, LAUNCHER, quietStart } from '../../tests/e2e/harness.mjs';
-import { launchChromium } from '../grid-watch.mjs';
+import { startLauncher, LAUNCHER } from '../../tests/e2e/harness.mjs';
+import { launchChromium, bootedPage } from '../grid-watch.mjs';
 
 const KEY = process.argv[2];
 const RUNS = Number(process.argv[3] || 1);
@@ -13,12 +13,7 @@ if (!KEY) throw new Error('usage: bench/reader/trace <work key> [runs]');
 const CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute', 'blink', 'loading', 'blink.user_timing', 'v8', 'disabled-by-default-devtools.timeline.stack'];
 
 async function traceOnce(browser) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
-  const page = await context.newPage();
-  await page.addInitScript(quietStart);
-  await page.goto(BASE_URL + '/');
-  await page.waitForFunction(() => window.__qxBooted === true);
-  await page.mouse.click(640, 10); // a reader who has touched the page: the open plays its sound
+  const { context, page } = await bootedPage(browser, { touched: true });
   await page.waitForTimeout(500);
   const cdp = await context.newCDPSession(page);
   const events = [];

@@ -11,8 +11,8 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchChromium } from '../grid-watch.mjs';
-import { startLauncher, BASE_URL, LAUNCHER, quietStart } from '../../tests/e2e/harness.mjs';
+import { launchChromium, bootedPage } from '../grid-watch.mjs';
+import { startLauncher, LAUNCHER } from '../../tests/e2e/harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const REFERENCE = readFileSync(path.join(here, '../../tests/e2e/search-reference.js'), 'utf8');
@@ -24,17 +24,6 @@ const TYPING_MS = 1500; // from the library on screen to a typed query, at the q
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const ms = (x) => (x == null ? '-' : x.toFixed(x < 10 ? 1 : 0) + ' ms');
-
-async function freshPage(browser) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
-  const page = await context.newPage();
-  // A returning reader with the scene off: the start screen and the landscape would share the main thread with
-  // what is timed here (they have a benchmark of their own).
-  await page.addInitScript(quietStart);
-  await page.goto(BASE_URL + '/');
-  await page.waitForFunction(() => window.__qxBooted === true);
-  return { context, page };
-}
 
 // One search through the run API; `first` is when the first progress report carried a result.
 const timedSearch = (page, query) => page.evaluate(async (q) => {
@@ -58,7 +47,7 @@ const fresh = () => ({ cold: [], warm: [], common: [], commonFirst: [], typedCol
 
 // One round of every measure into `m`; the reference scan (slow: every book) in the first round only.
 async function measure(browser, m, run, withReference) {
-  let { context, page } = await freshPage(browser);
+  let { context, page } = await bootedPage(browser);
   if (run === 0) m.fresh = await heapMB(page);
   const first = await timedSearch(page, QUERY);
   if (run === 0) m.after = await heapMB(page);
@@ -67,7 +56,7 @@ async function measure(browser, m, run, withReference) {
   for (let k = 0; k < WARM_REPEATS; k++) m.warm.push((await timedSearch(page, QUERY)).ms);
   await context.close();
 
-  ({ context, page } = await freshPage(browser));
+  ({ context, page } = await bootedPage(browser));
   const common = await timedSearch(page, COMMON);
   m.common.push(common.ms);
   m.commonFirst.push(common.first);
@@ -76,7 +65,7 @@ async function measure(browser, m, run, withReference) {
 
   // The same two, cold, as a user would type them: a moment after the library is up, once the page is idle.
   for (const [query, into, firstInto] of [[QUERY, m.typedCold, null], [COMMON, m.typedCommon, m.typedFirst]]) {
-    ({ context, page } = await freshPage(browser));
+    ({ context, page } = await bootedPage(browser));
     await page.waitForTimeout(TYPING_MS);
     await page.evaluate(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 2000 })));
     const typed = await timedSearch(page, query);
@@ -87,7 +76,7 @@ async function measure(browser, m, run, withReference) {
 
   if (!withReference) return;
   // Reference: cold loads every book one after another, then scans; warm scans again.
-  ({ context, page } = await freshPage(browser));
+  ({ context, page } = await bootedPage(browser));
   await page.addScriptTag({ content: REFERENCE });
   m.refCold.push(await page.evaluate(async (q) => {
     const t0 = performance.now();

@@ -163,9 +163,9 @@
 
   function drawGrid() {
     var adopt = shippedIsCurrent();
-    if (!adopt && $("grid")) $("grid").classList.remove("qx-shipped");
-    if ((CURRENT_SEARCH || "").trim()) return coreGrid.apply(this, arguments);
     var grid = $("grid"), none = $("no-results"), sub = $("browse-sub"), chips = $("filter-chips");
+    if (grid && !adopt) grid.classList.remove("qx-shipped");
+    if ((CURRENT_SEARCH || "").trim()) return coreGrid.apply(this, arguments);
     if (!grid) return;
     wireGrid(grid);
     var all = works();

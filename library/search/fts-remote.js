@@ -112,14 +112,14 @@
     };
   }
 
-  // Reads the index ahead, once, so that it is in by the first query (a failed read is tried again by the next
-  // search): the worker reads it as it starts.
+  // Without a worker, the page reads the index ahead, once, so that it is in by the first query (a failed read is
+  // tried again by the next search). A worker reads it as it starts.
   var warmed = false;
   function warm() {
     if (warmed) return;
     warmed = true;
     document.removeEventListener('focusin', warmOnFocus);
-    if (!get() && window.__qxFtsIndex) window.__qxFtsIndex.load();
+    if (window.__qxFtsIndex) window.__qxFtsIndex.load();
   }
 
   function warmOnFocus(ev) {
@@ -127,7 +127,7 @@
     if (t && t.closest && t.closest('#qx-omni, #qx-fts2-panel')) warm();
   }
 
-  window.__qxFtsRemote = { job: job, warm: warm };
+  window.__qxFtsRemote = { job: job };
 
   // The vocabulary (about 260 KB) is read ahead so that it is in by the first query: by the worker, made here while
   // the page is still being read and reading it as it starts; else by the page in its idle time once the home is
