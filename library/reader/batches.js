@@ -35,13 +35,27 @@
     return Math.max(20, Math.floor(width / (font * 0.47)));
   }
 
-  // Where chunks start. A chunk boundary never parts two pieces of a paragraph that the reader joins, and falls
-  // after a plain paragraph, which has no margin to collapse with the next block's (a laid-out-apart chunk keeps
-  // its margins to itself); only a long run with no such place takes any place that parts no paragraph.
+  // Where chunks start. A chunk boundary never parts two pieces of a paragraph that the reader joins, and falls where
+  // the margins of the blocks on either side come out as in one column although a laid-out-apart chunk keeps its
+  // margins to itself: after a plain paragraph (no margin), or after a block of lines (a dated journal entry, a
+  // letter) before a paragraph, lines or a header, which give up the shared part of their top margin
+  // (qx-after-lines). A chunk also ends before an entry that would make it far longer than the rest, so that no
+  // chunk costs much more than a frame to lay out as it comes near the view; only a long run with no such place
+  // takes any place that parts no paragraph.
+  function narrative(e, noSpeakerLabels) {
+    return !!e && e.sp !== "HDR" && (e.sp === "N" || !!noSpeakerLabels) && !!e.t;
+  }
   function plainParagraph(e, noSpeakerLabels) {
     var t = String((e && e.t) || "");
-    return !!e && e.sp !== "HDR" && (e.sp === "N" || !!noSpeakerLabels) && !!t &&
-      t.indexOf("<br") < 0 && t.indexOf("qx-fig") < 0;
+    return narrative(e, noSpeakerLabels) && t.indexOf("<br") < 0 && t.indexOf("qx-fig") < 0;
+  }
+  function linesBlock(e, noSpeakerLabels) {
+    var t = String((e && e.t) || "");
+    return narrative(e, noSpeakerLabels) && t.indexOf("<br") >= 0 && t.indexOf("qx-fig") < 0;
+  }
+  function boundaryBefore(prev, next, noSpeakerLabels) {
+    if (plainParagraph(prev, noSpeakerLabels)) return true;
+    return linesBlock(prev, noSpeakerLabels) && (narrative(next, noSpeakerLabels) || (!!next && next.sp === "HDR"));
   }
 
   function chunkStarts(text) {
@@ -49,12 +63,14 @@
     if (startsOf.has(entries)) return startsOf.get(entries);
     var R = window.__qxFlowRules;
     var cont = R && typeof R.continuations === "function" ? R.continuations(entries, text.noSpeakerLabels, text.keepParagraphs) : [];
+    var size = function (i) { return String((entries[i] && entries[i].t) || "").length; };
     var starts = [0];
     var last = 0, chars = 0;
     for (var i = 1; i < entries.length; i++) {
-      chars += String((entries[i - 1] && entries[i - 1].t) || "").length;
-      if ((i - last < CHUNK && chars < CHUNK_CHARS) || cont[i]) continue;
-      if (plainParagraph(entries[i - 1], text.noSpeakerLabels) || i - last >= 4 * CHUNK) {
+      chars += size(i - 1);
+      var full = i - last >= CHUNK || chars >= CHUNK_CHARS || chars + size(i) > 2 * CHUNK_CHARS;
+      if (!full || cont[i]) continue;
+      if (boundaryBefore(entries[i - 1], entries[i], text.noSpeakerLabels) || i - last >= 4 * CHUNK) {
         starts.push(i);
         last = i;
         chars = 0;

@@ -81,7 +81,8 @@
     if (prev.sp === "HDR") return " qx-after-h";
     if (prev.sp !== "N" && !text.noSpeakerLabels) return "";
     var t = String(prev.t || "");
-    return " qx-after-n" + (t.indexOf("qx-fig") >= 0 || t.indexOf("qx-figure") >= 0 ? " qx-after-pic" : "");
+    if (t.indexOf("qx-fig") >= 0 || t.indexOf("qx-figure") >= 0) return " qx-after-n qx-after-pic";
+    return " qx-after-n" + (t.indexOf("<br") >= 0 ? " qx-after-lines" : "");
   }
 
   // `size`, when given, gathers the lines the blocks hold before they are laid out.

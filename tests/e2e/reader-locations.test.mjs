@@ -78,42 +78,52 @@ test('the address follows reading, and a route without a reading route closes th
 });
 
 // Long works stand in chunks of blocks, laid out only near the view. A chunk's first block must look as it would in
-// one unbroken column (indent after a paragraph, the tighter run of headers), and no chunk may part a paragraph
-// that the reader joins from pieces.
-test('chunks of a long work keep the look of one column and never part a joined paragraph', async () => {
-  const page = await lib.newPage();
-  await page.goto('/#/read/life-on-the-mississippi');
-  await lib.waitForBoot(page);
-  await page.waitForSelector('#reader-content.qx-long .qx-cont');
-  const found = await page.evaluate(() => {
-    __qxEnsureAll();
-    const col = document.getElementById('reader-content');
-    const chunks = [...col.querySelectorAll(':scope > .qx-chunk')];
-    const blocks = chunks.flatMap((c) => [...c.children]);
-    const look = (b) => {
-      const cs = getComputedStyle(b);
-      const before = getComputedStyle(b, '::before');
-      return [cs.textIndent, cs.marginTop, cs.marginBottom, cs.display, before.content, before.width, getComputedStyle(b, '::after').display].join(' ');
-    };
-    // The space between a chunk's first block and the shown block before it (margins must not add up).
-    const shown = (b) => !b.classList.contains('qx-void');
-    const pairs = chunks.slice(1).map((c) => {
-      let prev = __qxPrevBlock(c.firstElementChild);
-      while (prev && !shown(prev)) prev = __qxPrevBlock(prev);
-      return [c.firstElementChild, prev];
-    }).filter(([first, prev]) => prev && shown(first));
-    const gaps = () => pairs.map(([first, prev]) => Math.round(first.getBoundingClientRect().top - prev.getBoundingClientRect().bottom));
-    const chunked = blocks.map(look);
-    // Every chunk as it is once near the view: laid out, with the containment that keeps its margins inside it.
-    for (const c of chunks) Object.assign(c.style, { contentVisibility: 'visible', contain: 'layout paint style' });
-    const gapsChunked = gaps();
-    const partedJoins = chunks.filter((c) => c.firstElementChild.classList.contains('qx-cont')).length;
-    blocks.forEach((b) => b.classList.remove('qx-after-n', 'qx-after-h', 'qx-after-pic'));
-    for (const c of chunks) c.replaceWith(...c.children);
-    const differ = blocks.filter((b, i) => look(b) !== chunked[i]).map((b) => b.getAttribute('data-entry-idx'));
-    const gapsDiffer = gaps().filter((g, i) => Math.abs(g - gapsChunked[i]) > 1).length;
-    return { chunks: chunks.length, partedJoins, differ, gapsDiffer };
+// one unbroken column (indent after a paragraph, the tighter run of headers, the space from the block before), and
+// no chunk may part a paragraph that the reader joins from pieces. Life on the Mississippi has joined paragraphs;
+// the journals of Lewis and Clark run dated entries of lines, with chunks parted between them and before headers.
+for (const [key, wait] of [['life-on-the-mississippi', '.qx-cont'], ['journals-of-lewis-and-clark', '.qx-lines']]) {
+  test(`chunks of ${key} keep the look of one column and never part a joined paragraph`, async () => {
+    const page = await lib.newPage();
+    await page.goto('/#/read/' + key);
+    await lib.waitForBoot(page);
+    await page.waitForSelector('#reader-content.qx-long ' + wait);
+    const found = await page.evaluate(() => {
+      __qxEnsureAll();
+      const col = document.getElementById('reader-content');
+      const chunks = [...col.querySelectorAll(':scope > .qx-chunk')];
+      const blocks = chunks.flatMap((c) => [...c.children]);
+      // Margins are left to the gaps below: a chunk's first block may give up a margin its neighbour shares.
+      const look = (b) => {
+        const cs = getComputedStyle(b);
+        const before = getComputedStyle(b, '::before');
+        return [cs.textIndent, cs.display, before.content, before.width, getComputedStyle(b, '::after').display].join(' ');
+      };
+      // The space between a chunk's first block and the shown block before it.
+      const shown = (b) => !b.classList.contains('qx-void');
+      const pairs = chunks.slice(1).map((c) => {
+        let prev = __qxPrevBlock(c.firstElementChild);
+        while (prev && !shown(prev)) prev = __qxPrevBlock(prev);
+        return [c.firstElementChild, prev];
+      }).filter(([first, prev]) => prev && shown(first));
+      const kind = (b) => ['qx-lines', 'section-header-block', 'narrative-block'].find((c) => b.classList.contains(c));
+      const kinds = new Set(pairs.map(([first, prev]) => kind(prev) + ' > ' + kind(first)));
+      const gaps = () => pairs.map(([first, prev]) => first.getBoundingClientRect().top - prev.getBoundingClientRect().bottom);
+      const chunked = blocks.map(look);
+      // Every chunk as it is once near the view: laid out, with the containment that keeps its margins inside it.
+      for (const c of chunks) Object.assign(c.style, { contentVisibility: 'visible', contain: 'layout paint style' });
+      const gapsChunked = gaps();
+      const partedJoins = chunks.filter((c) => c.firstElementChild.classList.contains('qx-cont')).length;
+      blocks.forEach((b) => b.classList.remove('qx-after-n', 'qx-after-h', 'qx-after-pic', 'qx-after-lines'));
+      for (const c of chunks) c.replaceWith(...c.children);
+      const differ = blocks.filter((b, i) => look(b) !== chunked[i]).map((b) => b.getAttribute('data-entry-idx'));
+      const gapsDiffer = gaps().map((g, i) => [pairs[i][0].getAttribute('data-entry-idx'), gapsChunked[i], g])
+        .filter(([, was, g]) => Math.abs(g - was) > 1);
+      return { chunks: chunks.length, kinds: [...kinds].sort(), partedJoins, differ, gapsDiffer };
+    });
+    assert.ok(found.chunks > 10, `${found.chunks} chunks`);
+    if (key === 'journals-of-lewis-and-clark') {
+      for (const kind of ['qx-lines > qx-lines', 'qx-lines > section-header-block', 'qx-lines > narrative-block']) assert.ok(found.kinds.includes(kind), found.kinds.join(', '));
+    }
+    assert.deepEqual([found.partedJoins, found.differ, found.gapsDiffer], [0, [], []]);
   });
-  assert.ok(found.chunks > 10, `${found.chunks} chunks`);
-  assert.deepEqual([found.partedJoins, found.differ, found.gapsDiffer], [0, [], 0]);
-});
+}
