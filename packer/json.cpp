@@ -50,5 +50,5 @@ std::string write_compact_json(const Json &value, const std::string &origin) {
 }
 
 void append_json_string(std::string &out, std::string_view value) {
-  out += Json(value).dump();
+  out += Json(value).dump(-1, ' ', /*ensure_ascii=*/true);
 }

@@ -17,6 +17,9 @@ Json parse_json(std::string_view text, const std::string &origin);
 // naming `origin` when a string is not valid UTF-8.
 std::string write_compact_json(const Json &value, const std::string &origin);
 
-// Appends `value` (valid UTF-8) as a JSON string. Only what JSON requires is
-// escaped (quote, backslash, control characters).
+// Appends `value` (valid UTF-8) as a JSON string in ASCII: what JSON requires
+// is escaped (quote, backslash, control characters), and so is every other
+// character beyond ASCII (\uXXXX, a surrogate pair beyond the BMP). A browser
+// decodes an all-ASCII book file several times faster than UTF-8 with a few
+// accents and dashes in it, and keeps its text in half the memory.
 void append_json_string(std::string &out, std::string_view value);

@@ -14,12 +14,12 @@ TEST(BookFile, EveryConstructOfAWorkSourceBecomesTheExpectedLine) {
   const std::string expected =
       R"js((function(){if(!window.__tolvar_register_book)return;window.__tolvar_register_book("sample",[)js"
       R"js({"sp": "HDR", "t": "The <i>First</i> Chapter", "st": "I"}, )js"
-      R"js({"sp": "N", "t": "It was a “dark” night &amp; the wind &lt;blew&gt;, said \"Tom\".<br>A second line, <i>in italics</i>.", "st": "1"}, )js"
+      R"js({"sp": "N", "t": "It was a \u201cdark\u201d night &amp; the wind &lt;blew&gt;, said \"Tom\".<br>A second line, <i>in italics</i>.", "st": "1"}, )js"
       R"js({"sp": "N", "t": "<img class=\"qx-fig\" alt=\"A &quot;plain&quot; map &amp; key\" width=\"3\" height=\"2\" )js"
       R"js(style=\"display:block;margin:1.2em auto;max-width:100%;height:auto;background:#fff\" )js"
       R"js(loading=\"lazy\" decoding=\"async\" src=\"figures/sample.1.webp\">"}, )js"
       R"js({"sp": "N", "t": "Quoted words run on."}, )js"
-      R"js({"sp": "N", "t": "Referenced¹ text."}, )js"
+      R"js({"sp": "N", "t": "Referenced\u00b9 text."}, )js"
       R"js({"sp": "HDR", "t": "Closing"}],)js"
       R"js([{"n": "1", "t": "A note with <i>emphasis</i>."}]);})();)js";
   EXPECT_EQ(book_file_text(book), expected);
@@ -46,12 +46,16 @@ TEST(BookFile, EachPictureBecomesOneFileOfTheTreeNamedByItsUse) {
   EXPECT_EQ(book_file_text(book).find("data:"), std::string::npos);
 }
 
-TEST(BookFile, ControlCharactersAreEscapedAndEmptyFootnotesAreAnEmptyList) {
-  const Book book{"tab-key", {{"N", "a\tb\\c\x01", ""}}, {}, {}};
+// Beyond ASCII every character is escaped too, so the file is all ASCII; beyond
+// the BMP as a surrogate pair.
+TEST(
+    BookFile,
+    ControlCharactersAndTextBeyondAsciiAreEscapedAndEmptyFootnotesAreAnEmptyList) {
+  const Book book{"tab-key", {{"N", "a\tb\\c\x01 \U0001D11E", ""}}, {}, {}};
   EXPECT_EQ(
       book_file_text(book),
       R"js((function(){if(!window.__tolvar_register_book)return;window.__tolvar_register_book()js"
-      R"js("tab-key",[{"sp": "N", "t": "a\tb\\c\u0001"}],[]);})();)js");
+      R"js("tab-key",[{"sp": "N", "t": "a\tb\\c\u0001 \ud834\udd1e"}],[]);})();)js");
 }
 
 struct BadSource {
