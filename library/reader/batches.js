@@ -42,20 +42,10 @@
   // (qx-after-lines). A chunk also ends before an entry that would make it far longer than the rest, so that no
   // chunk costs much more than a frame to lay out as it comes near the view; only a long run with no such place
   // takes any place that parts no paragraph.
-  function narrative(e, noSpeakerLabels) {
-    return !!e && e.sp !== "HDR" && (e.sp === "N" || !!noSpeakerLabels) && !!e.t;
-  }
-  function plainParagraph(e, noSpeakerLabels) {
-    var t = String((e && e.t) || "");
-    return narrative(e, noSpeakerLabels) && t.indexOf("<br") < 0 && t.indexOf("qx-fig") < 0;
-  }
-  function linesBlock(e, noSpeakerLabels) {
-    var t = String((e && e.t) || "");
-    return narrative(e, noSpeakerLabels) && t.indexOf("<br") >= 0 && t.indexOf("qx-fig") < 0;
-  }
   function boundaryBefore(prev, next, noSpeakerLabels) {
-    if (plainParagraph(prev, noSpeakerLabels)) return true;
-    return linesBlock(prev, noSpeakerLabels) && (narrative(next, noSpeakerLabels) || (!!next && next.sp === "HDR"));
+    var before = __qxEntryKind(prev, noSpeakerLabels), after = __qxEntryKind(next, noSpeakerLabels);
+    if (before === "paragraph") return true;
+    return before === "lines" && /^(paragraph|lines|picture|header)$/.test(after);
   }
 
   function chunkStarts(text) {

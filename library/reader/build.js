@@ -74,15 +74,26 @@
   // Lines a header, a picture and a dialogue line hold before they are laid out, margins included.
   var HEADER_LINES = 4, PICTURE_LINES = 12;
 
+  // How an entry is set: "header"; "speech", a line under its speaker's name; and for the narrative, "void" (no text
+  // of its own), "picture", "lines" (its line breaks kept, with a margin above and below) or "paragraph".
+  window.__qxEntryKind = function (e, noSpeakerLabels) {
+    if (!e) return "";
+    if (e.sp === "HDR") return "header";
+    if (e.sp !== "N" && !noSpeakerLabels) return "speech";
+    var t = String(e.t || "");
+    if (!t) return "void";
+    if (t.indexOf("qx-fig") >= 0) return "picture";
+    return t.indexOf("<br") >= 0 ? "lines" : "paragraph";
+  };
+
+  var AFTER = { header: " qx-after-h", speech: "", picture: " qx-after-n qx-after-pic", lines: " qx-after-n qx-after-lines" };
+
   // The classes a chunk's first block takes for the block before it in the previous chunk, since the sibling
   // rules of the styles (the indent after a paragraph, the tighter run of headers) cannot see across chunks.
   function afterClass(text, prev) {
     if (!prev) return "";
-    if (prev.sp === "HDR") return " qx-after-h";
-    if (prev.sp !== "N" && !text.noSpeakerLabels) return "";
-    var t = String(prev.t || "");
-    if (t.indexOf("qx-fig") >= 0 || t.indexOf("qx-figure") >= 0) return " qx-after-n qx-after-pic";
-    return " qx-after-n" + (t.indexOf("<br") >= 0 ? " qx-after-lines" : "");
+    var kind = __qxEntryKind(prev, text.noSpeakerLabels);
+    return Object.prototype.hasOwnProperty.call(AFTER, kind) ? AFTER[kind] : " qx-after-n";
   }
 
   // `size`, when given, gathers the lines the blocks hold before they are laid out.

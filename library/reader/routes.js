@@ -155,7 +155,6 @@ var qxPendingAnchor = null;
     var work = qxResolveDialogue(r.key);
     if (!work) return false;
     qxPendingAnchor = r.anchor;
-    if (typeof __qxAskBook === "function") __qxAskBook(work.key);
     openReader(work, undefined, true);
     return true;
   };
