@@ -272,6 +272,22 @@ export function useLibrary() {
       }
     },
 
+    // Runs a paused page clock on until the start screen's title is up. The scene is built in idle time, a step at a
+    // time, but its worker draws the first picture on the real clock, while the start screen gives the scene 3.2 s of
+    // the page's: so the page's clock waits for that picture, where a busy machine would see the library revealed
+    // without a title.
+    async startTitleUp(page, timeout = 60000) {
+      const end = Date.now() + timeout;
+      for (let ms = 0; ms < 3000 && !(await page.$('#qx-intro-title')); ms += 100) {
+        while (ms >= 1000 && !(await page.evaluate(() => !!window.__qxLib3D))) {
+          if (Date.now() > end) throw new Error("the scene's first picture never came");
+          await new Promise((done) => setTimeout(done, 50));
+        }
+        await page.clock.runFor(100);
+      }
+      await page.waitForSelector('#qx-intro-title', { timeout });
+    },
+
     // A clean page on `url` (relative to the launcher), after the boot step has run.
     async open(url = '/', options = {}) {
       const page = await lib.newPage(options);

@@ -51,14 +51,7 @@ async function pausedStartScreen() {
   await page.goto('/');
   await lib.waitForBoot(page);
   await lib.pauseClock(page);
-  // The scene is built in idle time, a step at a time: the title comes once it is drawn. The worker draws its first
-  // picture on the real clock, while the start screen gives up on it after 3.2 s of the page's: so the page's clock
-  // waits for that picture, where a busy machine would otherwise see the library revealed without a title.
-  for (let ms = 0; ms < 3000 && !(await page.$('#qx-intro-title')); ms += 100) {
-    if (ms === 1000) await until(page, () => !!window.__qxLib3D, null, { why: "the scene's first picture" });
-    await page.clock.runFor(100);
-  }
-  await page.waitForSelector('#qx-intro-title');
+  await lib.startTitleUp(page);
   return page;
 }
 

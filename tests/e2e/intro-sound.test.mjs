@@ -136,15 +136,10 @@ async function firstVisit(url, clock = true) {
   return page;
 }
 const card = (page) => page.$('#qx-onboard');
-// The scene is built in idle time, a step at a time: the clock runs on until the start screen's title is up.
-async function titleUp(page) {
-  for (let ms = 0; ms < 3000 && !(await page.$('#qx-intro-title')); ms += 100) await page.clock.runFor(100);
-  await page.waitForSelector('#qx-intro-title');
-}
 
 test('the welcome card shows 0.6 s after the start screen has gone, once, and never after "Enter the library"', async () => {
   const page = await firstVisit('/');
-  await titleUp(page);
+  await lib.startTitleUp(page);
   await page.mouse.click(20, 20);
   await page.clock.runFor(3799);
   assert.equal(await card(page), null, 'the card came before the start screen had gone for 0.6 s');
@@ -165,7 +160,7 @@ test('the welcome card shows 0.6 s after the start screen has gone, once, and ne
 
   await page.reload();
   await lib.waitForBoot(page);
-  await titleUp(page);
+  await lib.startTitleUp(page);
   await page.mouse.click(20, 20);
   await page.clock.runFor(6000);
   assert.equal(await card(page), null, 'the card came again');
