@@ -3,6 +3,7 @@
 // thread, with the largest single tasks beside.
 //
 //   bench/reader/trace <work key> [runs]       (CF_LAUNCHER defaults to build/calimere-fennick)
+import { writeFileSync } from 'node:fs';
 import { startLauncher, LAUNCHER } from '../../tests/e2e/harness.mjs';
 import { launchChromium, bootedPage } from '../grid-watch.mjs';
 
@@ -74,12 +75,11 @@ const browser = await launchChromium();
 try {
   for (let i = 0; i < RUNS; i++) {
     const { timing, events } = await traceOnce(browser);
-    const wall = timing.wall;
-    if (process.env.CF_TRACE_OUT) (await import('node:fs')).writeFileSync(`${process.env.CF_TRACE_OUT}-${i}.json`, JSON.stringify({ traceEvents: events }));
+    if (process.env.CF_TRACE_OUT) writeFileSync(`${process.env.CF_TRACE_OUT}-${i}.json`, JSON.stringify({ traceEvents: events }));
     const s = summarise(events);
     console.log(`${KEY}: book fetched at ${timing.fetch} ms, requested ${timing.request}, first byte ${timing.first}, last ${timing.last} ` +
       `(${timing.bytes} bytes sent)`);
-    console.log(`${KEY}: open ${wall.toFixed(0)} ms, main thread time ${s.busy.toFixed(0)} ms over ${s.span.toFixed(0)}`);
+    console.log(`${KEY}: open ${timing.wall.toFixed(0)} ms, main thread time ${s.busy.toFixed(0)} ms over ${s.span.toFixed(0)}`);
     [...s.self.entries()].sort((a, b) => b[1].self - a[1].self).slice(0, 14).forEach(([name, r]) =>
       console.log(`  ${name.padEnd(32)} ${(r.self / 1000).toFixed(1).padStart(7)} ms  x${r.count}`));
     console.log('  longest tasks: ' + s.tasks.sort((a, b) => b.dur - a.dur).slice(0, 6)

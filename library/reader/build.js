@@ -86,14 +86,13 @@
     return t.indexOf("<br") >= 0 ? "lines" : "paragraph";
   };
 
-  var AFTER = { header: " qx-after-h", speech: "", picture: " qx-after-n qx-after-pic", lines: " qx-after-n qx-after-lines" };
+  var AFTER = { header: " qx-after-h", speech: "", "void": " qx-after-n", paragraph: " qx-after-n",
+    picture: " qx-after-n qx-after-pic", lines: " qx-after-n qx-after-lines" };
 
   // The classes a chunk's first block takes for the block before it in the previous chunk, since the sibling
   // rules of the styles (the indent after a paragraph, the tighter run of headers) cannot see across chunks.
   function afterClass(text, prev) {
-    if (!prev) return "";
-    var kind = __qxEntryKind(prev, text.noSpeakerLabels);
-    return Object.prototype.hasOwnProperty.call(AFTER, kind) ? AFTER[kind] : " qx-after-n";
+    return prev ? AFTER[__qxEntryKind(prev, text.noSpeakerLabels)] : "";
   }
 
   // `size`, when given, gathers the lines the blocks hold before they are laid out.

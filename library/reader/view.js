@@ -161,7 +161,7 @@ var currentDialogue = null;
     currentDialogue = work;
     var mine = ++openCount;
     // The book file is asked for before the view changes: restyling the page for the reader takes a while.
-    if (work && work.key && typeof __qxAskBook === "function") __qxAskBook(work.key);
+    if (work) __qxAskBook(work.key);
     var title = (work && work.en) || "";
     var titleEl = $("reader-topbar-title");
     if (titleEl) titleEl.textContent = title;

@@ -250,7 +250,7 @@
   // One chunk of a text's entries: {t: stripped texts, s: labels, first: its first entry}; rejects when unreadable.
   function chunk(text, c) {
     var url = chunkURL(text, c);
-    if (c === 0 && !chunks.has(url) && text.bundle && text.bundle.planned) readPlanned(text.bundle);
+    if (c === 0 && !chunks.has(url) && text.bundle) readPlanned(text.bundle);
     return chunks.get(url) || keep(url, root.__qxGet(url, 'text').then(function (body) {
       return chunkData(JSON.parse(body), text, c, url);
     }));
