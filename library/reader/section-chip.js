@@ -83,8 +83,8 @@
     var col = area();
     var block = col && col.querySelector('.section-header-block[data-section-idx="' + Number(index) + '"]');
     if (!block) return;
-    col.scrollTop = __qxRelTop(block, col);
-    requestAnimationFrame(function () { col.scrollTop = __qxRelTop(block, col); });
+    // Held at the top while the blocks around it settle, until the reader scrolls on.
+    qxPlaceAt(Number(block.getAttribute("data-entry-idx")), 0);
     block.classList.add("st-highlight");
     setTimeout(function () { block.classList.remove("st-highlight"); }, 1800);
     setTimeout(function () { updateCurrentSectionChip(); }, 400);

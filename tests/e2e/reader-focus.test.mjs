@@ -7,9 +7,10 @@ import { WORK, fixtureEntries, FOOTNOTES, serveBooks } from './reader-fixture.mj
 
 const lib = useLibrary();
 
-async function page() {
+async function page({ clock = false } = {}) {
   const p = await lib.newPage();
   await serveBooks(p, { [WORK]: { entries: fixtureEntries(), footnotes: FOOTNOTES } });
+  if (clock) await p.clock.install();
   await p.goto('/');
   await lib.waitForBoot(p);
   return p;
@@ -41,19 +42,29 @@ test('opening a work focuses the text so the keys scroll it; the library leaves 
   assert.equal(await focused(p), '#opener');
 });
 
-test('choosing a section hands the keys back to the text', async () => {
-  const p = await page();
+// The clock stops before the choice, so the key is pressed before the reader's next frame, when the section is
+// still held at the top: the key's scroll must stand once the frames run.
+test('choosing a section hands the keys back to the text, at once', async () => {
+  const p = await page({ clock: true });
   await p.evaluate((k) => openReader(qxResolveDialogue(k)), WORK);
   await p.waitForSelector('#reader-content [data-entry-idx]');
   await p.click('#search-toggle-btn');
   await p.click('#mode-sections');
   await p.click('.bc-trigger');
   await p.keyboard.press('ArrowDown');
+  await lib.pauseClock(p);
   await p.keyboard.press('Enter');
   assert.equal(await focused(p), '#reader-content');
-  const before = await p.evaluate(() => document.getElementById('reader-content').scrollTop);
+  const scrolled = () => p.evaluate(() => document.getElementById('reader-content').scrollTop);
+  const before = await scrolled();
+  assert.ok(before > 0, 'the section was not brought to the top');
   await p.keyboard.press('PageDown');
-  await p.waitForFunction((b) => document.getElementById('reader-content').scrollTop > b, before);
+  for (const end = Date.now() + 10000; (await scrolled()) <= before;) {
+    assert.ok(Date.now() < end, 'Page Down did not scroll the text');
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  await p.clock.runFor(500);
+  assert.ok((await scrolled()) > before, 'the next frames undid the key');
 });
 
 test('the settings panel follows the top bar in the tab order and takes the focus when opened from the keyboard', async () => {
