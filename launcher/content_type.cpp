@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 12>
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13>
     kTypesByExtension{{
         {".html", "text/html; charset=utf-8"},
         {".js", "text/javascript; charset=utf-8"},
@@ -21,6 +21,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12>
         {".ico", "image/x-icon"},
         {".mp3", "audio/mpeg"},
         {".woff2", "font/woff2"},
+        {".txt", "text/plain; charset=utf-8"},
     }};
 
 // Sniffing looks at no more than this many leading bytes.

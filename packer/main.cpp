@@ -3,15 +3,16 @@
 //
 //   cf-packer --library <library dir> --content <content dir> --out <tree dir>
 //             [--part document|books] [--level 1-12] [--cache <file>]
-//             [--stamp <file>] [--drawn <file>]
+//             [--stamp <file>] [--drawn <file>] [--notice <file>]...
 //
-// The document part writes <tree dir>/app/index.html.gz and
-// app/manifest.json.gz; the books part app/books/<key>.js.gz, the pictures of
-// their text (app/figures/) and the pictures
-// and fonts the document asks for by URL (app/hall/, app/portraits/,
-// app/fonts/). Without --part, both. The full-text search's files are added
-// to the tree afterwards by search_index.mjs, which reads these book files
-// with the client's own code.
+// The document part writes <tree dir>/app/index.html.gz,
+// app/manifest.json.gz and, with --notice, app/licences.txt.gz: the licence
+// notice the library's footer leads to, the files given one after another
+// (the project's NOTICE, then LICENSE); the books part app/books/<key>.js.gz,
+// the pictures of their text (app/figures/) and the pictures and fonts the
+// document asks for by URL (app/hall/, app/portraits/, app/fonts/). Without
+// --part, both. The full-text search's files are added to the tree afterwards
+// by search_index.mjs, which reads these book files with the client's own code.
 //
 // --level is libdeflate's (12, the smallest, by default); --cache names a
 // file that lets a later run skip files it would write unchanged; --stamp
@@ -26,6 +27,7 @@
 #include "pack_error.h"
 #include "packed_tree.h"
 #include "picture_files.h"
+#include "source_files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,6 +46,7 @@ struct Options {
   PackSettings pack;
   fs::path stamp;
   fs::path drawn;
+  std::vector<fs::path> notices;
 };
 
 int read_level(const std::string &text) {
@@ -77,6 +80,8 @@ Options read_options(int argc, char **argv) {
       options.stamp = value;
     else if (std::strcmp(argv[i], "--drawn") == 0)
       options.drawn = value;
+    else if (std::strcmp(argv[i], "--notice") == 0)
+      options.notices.push_back(value);
     else
       throw PackError(std::string("unknown option ") + argv[i] + " " + value);
   }
@@ -84,7 +89,8 @@ Options read_options(int argc, char **argv) {
       options.out.empty())
     throw PackError("usage: cf-packer --library <dir> --content <dir> --out "
                     "<dir> [--part document|books] [--level 1-12] "
-                    "[--cache <file>] [--stamp <file>] [--drawn <file>]");
+                    "[--cache <file>] [--stamp <file>] [--drawn <file>] "
+                    "[--notice <file>]...");
   return options;
 }
 
@@ -97,6 +103,18 @@ std::vector<fs::path> work_sources(const fs::path &content) {
         sources.push_back(entry.path());
   std::sort(sources.begin(), sources.end());
   return sources;
+}
+
+// The notice files one after another, a blank line between them. Read as
+// sources, so an edit to one packs the document part again.
+std::string joined_notice(const std::vector<fs::path> &notices) {
+  std::string text;
+  for (const fs::path &file : notices) {
+    if (!text.empty())
+      text += '\n';
+    text += read_source_file(file);
+  }
+  return text;
 }
 
 void add_document(const Options &options, std::vector<PackedFile> &files) {
@@ -116,6 +134,8 @@ void add_document(const Options &options, std::vector<PackedFile> &files) {
       {"app/manifest.json",
        embedded_json_file(options.library / "shell" / "manifest.json",
                           library_and_content)});
+  if (!options.notices.empty())
+    files.push_back({"app/licences.txt", joined_notice(options.notices)});
 }
 
 // The book files, rendered a work per thread (in name order all the same),

@@ -75,6 +75,8 @@ TEST(ContentType, FollowsTheRequestedNamesExtension) {
       {"site.webmanifest", "application/manifest+json"},
       {"font.woff2", "font/woff2"},
       {"figures/canyons-of-the-colorado.3.webp", "image/webp"},
+      // Stored compressed, the notice would be sniffed as gzip without it.
+      {"licences.txt", "text/plain; charset=utf-8"},
       {"books/x.js.gz", ""},
       {"INDEX.HTML", ""},
       {"v1.2/readme", ""},

@@ -77,6 +77,13 @@ def serving_and_second_start(executable):
         status, headers, body = harness.get("/books")
         expect((status, body, headers.get("x-content-type-options")) ==
                (404, b"404 page not found\n", "nosniff"), "404 over the wire")
+        status, headers, body = harness.get("/licences.txt", accept_encoding="gzip")
+        notice = (gzip.decompress(body).decode()
+                  if headers.get("content-encoding") == "gzip" else "")
+        expect((status, headers.get("content-type")) == (200, "text/plain; charset=utf-8")
+               and notice.startswith("Calimere Fennick\n")
+               and "GNU GENERAL PUBLIC LICENSE\n" in notice,
+               "the licence notice is in the tree, stored compressed, served as plain text")
     finally:
         harness.stop(server)
 
