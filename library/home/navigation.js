@@ -138,7 +138,7 @@
     var links = Array.isArray(nav.footer) ? nav.footer : [];
     var footer = document.querySelector(".lib-footer");
     if (!footer) return;
-    var social = footer.querySelector("a:not(.qx-flink)");
+    var social = footer.querySelector("a:not(.qx-flink):not(.qx-about-link)");
     var support = footer.querySelector("a.qx-flink");
     links.forEach(function (l) {
       if (!l || !/^https?:\/\//.test(l.href || "")) return;
