@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the benchmarks: the browser as the tests run it, a booted library page, and the watch on the home grid.
 import { chromium } from 'playwright-core';
 import { CHROMIUM_FLAGS, BASE_URL, quietStart } from '../tests/e2e/harness.mjs';

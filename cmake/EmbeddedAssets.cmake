@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cf_embedded_assets: the packed tree inside the executable, as the object
 # library that implements launcher/embedded_assets.h. The blob is pulled in
 # with .incbin; its dependency makes a re-pack rebuild this and relink, and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cf_add_fuzz_test(<name> SOURCES <file>... [INCLUDES <dir>...] [FLAGS <flag>...]
 #                  [DICT <file>] [SECONDS <n>])
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The packed asset tree: library/ and content/ packed by cf-packer into
 # ${CF_ASSETS_DIR}/app/**.gz. A cross build (CF_HOST_BUILD set) takes the tree
 # and the host tools of that native build instead of building them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build of the Windows executable with MinGW-w64 (Debian:
 # g++-mingw-w64-x86-64-posix, libz-mingw-w64-dev). The packer runs on the
 # build machine, so point CF_HOST_BUILD at a native build tree:

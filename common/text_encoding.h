@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-level text helpers shared by the launcher and the packer: hex digits,
 // %XX decoding and UTF-8 checking. Header-only, so the launcher's Windows
 // build and the host's packer compile the very same code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one request handler: answers every request from the served root.
 // Transport-agnostic, so the whole HTTP contract is testable without sockets.
 #pragma once

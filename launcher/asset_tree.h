@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Read-only lookup of whole files in the packed tree, by name relative to a
 // root directory inside it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Content-Type labels for answers from the asset tree.
 #pragma once
 

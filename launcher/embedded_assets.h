@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The packed asset tree as the build embeds it: one blob pulled in with .incbin
 // and a generated index of the files in it, sorted by name.
 #pragma once

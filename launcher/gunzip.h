@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decompression of stored gzip files for clients that do not accept gzip,
 // piece by piece, so no request ever holds a whole decompressed file.
 #pragma once

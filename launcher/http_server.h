@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HTTP transport: a loopback listener and one thread per connection that
 // parses requests, runs the handler and writes its answers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's record of its last request, and the watchdog that ends the
 // process once that is too long ago.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Detecting a launcher that already serves on the port.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calimere Fennick: makes sure one local server for the library runs on the
 // loopback port, opens the browser on it, and ends after three idle hours.
 #include <algorithm>

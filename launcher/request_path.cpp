@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "request_path.h"
 
 #include "text_encoding.h"

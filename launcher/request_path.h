@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning a request target into a name inside the served root.
 #pragma once
 

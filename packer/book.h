@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A work's text: its work source (content/works/<key>.md) read into entries
 // and footnotes, and the one-line book file the client runs to register it.
 #pragma once

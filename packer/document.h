@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client document: the skeleton library/shell/index.html with every
 // script, style sheet, data block and picture it names written inline; the
 // font faces its style sheets name are files of the tree (style_sheet.h).

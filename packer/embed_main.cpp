@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cf-embed-tree: turns the packed asset tree into the sources of the
 // embedded asset library (see launcher/embedded_assets.h).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "embed_tree.h"
 
 #include "text_encoding.h"

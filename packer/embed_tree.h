@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Embedding the packed tree in the executable: one blob with every file's
 // bytes back to back, a C++ index of (name, offset, size) sorted by name,
 // and an assembler file that pulls the blob into read-only data with .incbin.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gzip (RFC 1952) with libdeflate. The header carries no file name and no
 // time, so the same bytes at the same level always give the same bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the home's grid at pack time with the client's own modules, so that the document arrives with the grid in it
 // and the page can show it before its scripts have run; the client adopts this markup when its inputs are the same.
 //

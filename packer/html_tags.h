@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Just enough of HTML's tokenizer to find the start tags of the document
 // skeleton, read their attributes and write them back with changes.
 #pragma once

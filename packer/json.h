@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The collection's data blocks as JSON (nlohmann's ordered_json): objects keep
 // their key order, so a rewritten block differs from its source only where
 // the packer meant to change it.

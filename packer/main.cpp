@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cf-packer: turns the library (client sources) and the collection (content)
 // into the packed asset tree that the launcher embeds.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work spread over the machine's cores: packing compresses and renders many
 // independent files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every problem the packer finds in its inputs is fatal: a half-packed library
 // must never reach the executable, so errors carry the file (and line) to fix.
 #pragma once

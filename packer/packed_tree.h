@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The packed asset tree on disk: every file stored gzip-compressed under its
 // name plus ".gz". The tree is written in parts (the document, the books and
 // pictures, the search files), each owning the files of its own folders.

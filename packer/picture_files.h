@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures and fonts that the document names by URL instead of carrying them
 // inline: the hall pictures (one of six is shown), the author portraits
 // (asked for as the medals are drawn) and the font faces (each read when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the full-text search's files into the packed tree, from the book files the packer wrote there and with the
 // client's own stripping and folding (library/search/search-core.js), so the index and the search never disagree:
 //

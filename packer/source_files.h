@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the files the library and the collection name, and turning local
 // pictures and fonts into data URIs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Style sheets inside the document: their url(...) references to local
 // pictures become data URIs. Fonts are files of the packed tree instead
 // (font_files): the browser reads a face only when it first draws with it,

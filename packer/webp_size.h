@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pixel size of a WebP picture, read from its header by libwebp, so that
 // figures reserve their space before the picture is decoded.
 #pragma once

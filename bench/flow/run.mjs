@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Verse and joining passes in headless chromium against the real launcher, on The Journals of Lewis and Clark (the
 // largest work the joining treats): the first pass over a freshly rendered work and the periodic pass once it is
 // treated (what every 5-second reader notification costs), each the median of many runs, next to the reference

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Home screen benchmark in headless chromium against the real launcher, already warm (one load discarded): the time
 // from navigation to the home grid drawn (author chips in the grid and a frame painted after them), with the
 // document's arrival and DOMContentLoaded beside it, for a first visit (the start screen over the home) and for a

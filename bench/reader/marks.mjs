@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Highlights benchmark in headless chromium against the real launcher: the time from openReader to the first painted
 // frame of the largest work, with no annotation map and with a map of 500 word highlights (plus 40 passage colours
 // and 40 notes) spread over the work, side by side; the difference is what drawing the marks adds to opening it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reader benchmark in headless chromium against the real launcher, and side by side against an older build when
 // one is given: each target's median for both and the ratio. The two builds take turns a round at a time (a fresh
 // launcher and browser each), so that a machine busy with other work weighs on both alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the main thread's time goes while a work opens cold through its route: a Chrome trace of the open, from the
 // route change to the first painted frame of its text, summed by event (self time, thread time) on the page's main
 // thread, with the largest single tasks beside.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The landscape behind the library, in headless chromium against the real launcher:
 //  - the time of one frame of the scene, at 1280 x 860 (DPR 1) and 2560 x 1440 (DPR 2), and at 1280 x 860 in the dark
 //    theme (with the stars), median and 95th percentile over the frames (target: median under 4 ms): on the page's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full-text search benchmark in headless chromium against the real launcher: a three-word query over the whole
 // library, cold (the first search after the page loads) and warm (repeated); a query of only very common words,
 // cold, with the time its first results are shown; the JS heap after the first search; and the reference scan

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds book registrations that arrive before the boot step has created the text records, and replays them, in
 // arrival order, once the records exist: first right after the boot step, then every 120 ms from 200 ms on.
 (function () {

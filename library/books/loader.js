@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Book loading: the work list and text records, the registration that book files call, and loadBook, which fetches
 // each work at most once at a time and resumes every caller waiting for it.
 var TEXTS = {};

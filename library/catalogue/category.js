@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A work's category is its form from the catalogue unless the work names its own.
 (function () {
   __qxWrap('getCategory', function (kept) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Core catalogue lookups: the engine namespace, authors, speakers, references and categories of works.
 var Tolvar = window.Tolvar || {};
 Tolvar.config = Tolvar.config || { defaultAuthor: '' };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Covers: each work's cover picture, chosen by work, then by author portrait, then a cover drawn from the author's
 // name; coverClass gives cards a shared class per picture so large images are not repeated in every element.
 var WORK_COVERS = {};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue index QX_CATALOG, built as soon as this runs from the manifest and author-section blocks above it,
 // so modules that run before the boot step can already use it.
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work kinds: per kind, speaker labels, title-page layout and reference system; completes text records from their
 // kind when a work opens and puts the reference words on the reader's jump controls.
 (function () {

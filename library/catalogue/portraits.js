@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Author portraits from the portraits data block (author name -> picture file) become cover images. The pictures
 // are files of the packed tree (content/portraits/ served as portraits/), fetched as the medals are drawn.
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* "About this library": the footer's link opens a dialog with the program's licence and the notice of what it
    carries from others, read from the notice file of the tree (licences.txt) and shown as text, never as markup. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Compaction of long sections: five chips and a "+K / All N authors" tile; a section
    opened by its tile stays open across redraws until the page reloads. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Continue page: a full-screen page behind the "Continue" tab that holds the reading list. */
 (function () {
   if (!__qxOnce("__qxContinue")) return;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Home core: the grid state, the home and grid drawing, filters, the library search,
    work cards and the work detail sheet. Later home modules refine these by wrapping. */
 var CURRENT_FILTER = "All";

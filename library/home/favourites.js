@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Favourites: the starred works ("qx-favs", newest first), the "Favorites" row above the
    grid, star buttons and reading ribbons on work cards, and the detail sheet's button. */
 (function () {

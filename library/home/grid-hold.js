@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document arrives with the home grid drawn for a new reader. Until the boot step has drawn the home for this
 // reader, that grid is held where it could show wrongly: out of sight under a returning reader's favourites row (so
 // that it does not appear and then move down) and under an author's page asked for by the address; the whole library

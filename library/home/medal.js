@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Author medals: the portrait of an author, or a struck name coin where there is none. On the grid a coin is the one
    shared struck face with the initials as page text, so that a chip costs no picture of its own. */
 (function () {

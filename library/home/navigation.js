@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* App navigation: the home action behind the logo, the edge swipe that closes the detail
    sheet or the reader, the start parameters (?q= and #author/), and the footer links. */
 (function () {

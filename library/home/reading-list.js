@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Reading list ("Where you left off"): the last works read, newest first, as a hero card
    and an "Earlier" strip, from the reading progress store. */
 (function () {

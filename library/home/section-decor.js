@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Section decoration: the emblem ornament, era, quotation and portrait row of each
    section header of the grid, from the section-decor data. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Library mode of the grid: one chip per author, grouped into the historical sections,
    and the author view (back bar and title list). Search mode stays with the core drawing. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Single-work shortcut: an author chip whose author has one work (counting other
    versions of it as the same work) goes straight to the reader route. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Top bar: #qx-tb2 built around the skeleton bar, with the search field and the tab row;
    --qxtb2-h follows its height and --qx-page-w the page's width without its scrollbar. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The landscape behind the library, as drawing over a 2D context: the seeded generator, the three palettes, the
    build of a scene for a window size (stars, fog banks, ridges with their firs), the static layer as steps drawn
    once per build, and the moving parts of a frame, each with the box it paints. No state of its own:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The landscape's renderer: it builds the static layer for a window size and palette, a step at a time, and draws
    the frames onto its canvas, repainting only the places where something moved. The same code runs in the scene's
    worker, over the page's canvas handed to it (scene-worker.js), and in the page itself where the browser has no

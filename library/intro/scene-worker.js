@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The scene's worker: the page hands it the landscape's canvas (transferred, so drawn from here) and it runs the
    renderer of scene-render.js over it, away from the page's thread. Resizing a canvas that is on screen makes its
    next drawing wait for the browser to set up its pixels again, long on a large screen: here that wait stops only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The animated landscape behind the library (#qx-lib3d): when it runs, at what size and in which palette. It runs
    while the library is visible and stops while a text is open, while the search dialog covers it (tools-sheet.js)
    and while the page is hidden; a resize or a change of palette rebuilds it. Publishes __qxLib3D, qxSetLib3D and

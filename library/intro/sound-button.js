@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The sound button, first of the top bar's tools: a speaker with waves while the interface sounds are on, with a
    cross while they are off. A click flips and stores the setting and, turning them on, rings the bell as a sample. */
 (function () {

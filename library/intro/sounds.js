@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Interface sounds, all synthesised (there are no sound files): a fanfare for the start screen, a bell when a book
    opens, a soft two-note cue when it closes. Published as qxSound.play(name), qxSound.isOn(), qxSound.wake() (make
    sure the audio context exists and runs, from a user's gesture) and qxSound.render(name, context) (schedule a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The start screen is decided here, in the head, before the body exists: html gets qx-intro unless the address
    already names something to show (a text, an entry, a search), the user prefers reduced motion, or the scene is
    switched off. Any error leaves the start screen off. qx-lib3d-wait keeps the hall picture from flashing up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The start screen: the title over the landscape until the first tap or key, which plays the fanfare, speeds the
    scene up for a moment and fades the library in. The rest of that tap (its release and click) is swallowed for
    900 ms, so it never lands on a control of the library underneath. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The welcome card of a first visit: shown once the start screen has gone, three things worth knowing, and never
    again once dismissed ("qx_onboard_v1"). Skipped when storage cannot be read (it could not remember the dismissal)
    and on an address that opens a text. */

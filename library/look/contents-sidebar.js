@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The contents sidebar beside the reading column on wide windows (shown while the find bar is open): the work's
    headings, else its references, at most 220 of them, with the current one following the scroll. Built from the
    work's entries, so every section is listed and reachable even before its block is on the page. */

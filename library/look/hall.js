@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* App look: the hall picture behind the library and the reading state (qx-reading)
    that hides the library backdrop while a text is open. */
 (function () {

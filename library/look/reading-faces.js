@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The reading faces are files of the tree, read when first drawn with; once the home is on screen they are
    fetched and decoded in idle time, so the first work opened draws its text in its own face at once. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The keyboard: one key handler for the whole client (scrolling a text, stepping through its sections, theme,
    bookmark, help), the Escape chain that closes the top-most open thing only, and the help overlay.
    Other modules join the chain with qxEscapeJoin({name, isOpen, close}, beforeName). */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Early theme: applies the stored theme, line spacing and margin before the first paint,
    and publishes the theme list and qxSetTheme. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Theme switching: cycleTheme for the top bar's theme button (the "t" key lives with the shortcuts). */
 (function () {
   if (!__qxOnce("__qxThemes")) return;

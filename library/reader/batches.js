@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Inserting a work's blocks in batches: first a window around the entry the reader opens at, so the text shows at
    once even in the largest works, then the rest in short idle slices, and at once when something needs blocks that
    are not there yet (find, a jump, a bookmark). Once inserted, a block and its text stay as they are until the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Bookmarks: the "dovrel_bookmarks" store (lists per work; old single records are converted
    on reading), the top-bar toggle with its icon, and opening a work at a bookmark. */
 (function () {

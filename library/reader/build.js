@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Reader content as one HTML string: the title page, one block per entry (reference
    markers only where the label changes) and the notes. Footnote references become buttons. */
 (function () {

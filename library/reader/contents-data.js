@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* What the contents aids list, read from the work's entries (so a section can be listed and reached before its
    block is on the page), and the jump to an entry's block. Publishes __qxContents and __qxJumpToEntry. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The contents sheet behind the top bar's contents button: the work's sections (or its few references, or its
    books), the current one following the scroll, and a grid of its references. Built from the work's entries on
    every opening, so a section far from the page's rendered part is listed and reached like any other. */

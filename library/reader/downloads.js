@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The download button and its menu: this work as PDF and EPUB when the catalogue names its files, and always the
    whole library. The addresses are configuration: this is an offline library, so "The whole library" opens the
    library's own start page as served by the launcher, which works wherever the library runs. */

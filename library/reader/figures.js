@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Figure entries ("IMG", "FIG", "PIC" with src, caption and sizes) become narrative entries
    holding a figure; tapping such a figure opens it full screen. Inline pictures do not. */
 (function () {

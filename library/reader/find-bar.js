@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The find bar under the reader's top bar: showing and hiding it, its three modes
    (jump to a reference, find in text, sections), the query field's keys, and the jump. */
 var searchMode = "stephanus";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Find in text: the query is looked up in the work's entries and notes as data, so the first match shows at once
    and the rest are counted in short background slices ("1 of 500+", then the exact count). Matches are marked in
    a block when they are shown or scrolled into view; a match that runs across italics or a note reference is one

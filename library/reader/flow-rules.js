@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The rules behind the verse layout and the paragraph joining, read from a work's entries rather than from
    the page, so they hold however many of the work's blocks are on the page yet. Publishes __qxFlowRules. */
 (function (root) {

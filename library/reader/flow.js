@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Verse layout and paragraph joining on the page: the judgement and the joins are decided once per work from its
    entries (__qxFlowRules), and each reader notification only classes the blocks that have arrived since, so the
    periodic runs cost nothing once a work is treated. The verse pass runs first. */

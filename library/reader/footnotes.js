@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Footnote popup: a tap on a reference opens its own note in a sheet rising from the
    bottom edge; a tap anywhere else, the close button or closing the reader puts it away. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Reader gestures: swipe right to close on touch screens, and the screen kept awake while
    a work is open. The top bar never hides. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Marking a search hit inside an entry: text is compared without case or accents, and the
    marks land on the original characters. At most 24 marks in one entry, however often it is marked. */
 (function () {

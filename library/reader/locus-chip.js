@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The citation chip in the reader's top bar: the reference at the reading line, refreshed as
    the reader scrolls; a tap copies "<title> <reference>". */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The reading place as an entry: `ei`, the entry whose block stands at the top of the reading area,
    and `eo`, how many pixels of that block lie above the area's top edge. A pixel offset of the whole
    column changes with fonts, zoom, margins and blocks still being laid out; an entry and an offset

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Loading a work's book file on intent, before the reader asks for it: a pointer resting on a work's card, chip or
    search result, a press or keyboard focus on one, the detail sheet opening, and the work to continue once the home
    is idle. The loader fetches each book once and keeps it, so the open that follows renders at once. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Reading progress: one record per work in "dovrel_progress", saved 800 ms after scrolling
    pauses (which also moves the route's anchor), and the most recently read work. */
 var scrollSaveTimer = null;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The reader's one-line message under the top bar ("Bookmarked at II", "Link copied"):
    one element, shown for 2000 ms, restarted by every new message. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Reading routes "#/read/<key>[/<anchor>]": building and parsing them, the router that
    opens works from the address, and keeping the address in step with the reading place. */
 var QX_HASH_PREFIX = "#/read/";

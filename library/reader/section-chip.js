@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The section chip of the find bar (a trigger showing the current section and a keyboard-
    accessible list of every header), jumping to a section, and the reference at the top of the view. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Reader settings: the panel behind the reader's sun button (theme, line spacing, margins),
    the Tolvar.apply* operations, the work kind on the reading area, and the count line's version. */
 (function () {

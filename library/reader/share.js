@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Copying to the clipboard (with the hidden text-area method where the clipboard API is
    missing or refuses) and the share button: the system share sheet, else the link is copied. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The source-language blocks a reader left open, per work ("dovrel_greek_open"), and
    re-opening them after a work is rendered. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The reader tools sheet behind the top bar's "More" button: the reading place with its citation, and the tools
    the bar has no room for (notes, bookmarks, sharing, downloads, font size), each acting through its own control.
    A card under the button on wide windows, a sheet rising from the bottom on narrow ones. Also the top bar's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The reader view: opening a work over the library (loading, error and placeholder views,
    rendering, restoring the position, history) and closing it again. */
 var currentDialogue = null;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Volume links: works that are volumes of one title by one author (the manifest's titles without their
    ", Volume II", ", Part I" or "(Books I–IV)") end with the volume's number and links to its neighbours. */
 (function () {

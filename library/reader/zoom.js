@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Font size of the reading text: a ladder of 0.1 rem steps around 1.05 rem, kept in
    "dovrel_fontsize" and applied once at start, before any work opens. */
 var ZOOM_MIN = 0.8;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The Explain panel: an "Explain" button in the selection toolbar that looks the selected words up in the reference
    cards (people, places, works and terms) and shows the matching cards in a side panel. The cards come from a cards
    file in the form of a book file, books/cx-about.js, that calls __qxCxRegister("@about", {cards: [...]}); each card

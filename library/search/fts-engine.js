@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Full-text scan of one text: the candidate entries (from the word index, or for a text it does not
    cover, from a string search over the text folded once and kept) checked and given snippets the ordinary way. */
 (function (root) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The full-text search's word index (data/search/, written at pack time with this client's own stripping and
    folding): which entries may hold every term of a query, read from the vocabulary and from the postings shards
    of the words the query needs; and the entry texts of those entries, fetched in chunks when first needed (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Opening a full-text result on exactly the words that were clicked: the result's entry and the words
    its snippet opens on are carried into the reader, whose find bar makes that occurrence current.
    Landing waits for the work to be rendered however long that takes; only leaving the work cancels it. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The full-text search panel ("Search the Library"): qxOpenDeepSearch / openFullText, option, author
    and recent chips, streamed results, and opening a result on its words in the reader. */
 (function () {

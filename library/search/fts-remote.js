@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The search worker, seen from the page: made on first need from the text of this document's search modules,
    it reads the word index and checks candidate entries off the main thread (fts-worker.js). Where no worker can
    be had (a page opened from a file, an old browser, a worker that failed), `job` gives null and the search runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* One full-text search run over the library: title matches, then each work in turn, checking only the
    entries the word index names as candidates (in the search worker where there is one). Cancelled by a newer run. */
 (function () {

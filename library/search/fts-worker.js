@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The search worker's side: the word index, a query's candidates and the check of candidate entries against the
    chunks of entry text, all off the page's main thread, so a search started while the library is still settling
    does not wait behind it. It runs only in the worker, made from this document's search modules (see

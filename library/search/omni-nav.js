@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Companion of the search dialog: a back button, a clear button that empties before it closes,
    and the way back to the same results after reading a work chosen from them. */
 (function () {

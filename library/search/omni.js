@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The "Search everything" dialog: titles and authors ranked as you type, recent queries, and the
    hand-over to the full-text search. Publishes qxOpenOmni. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Search algorithms shared by the omni dialog and the full-text search: folding, tokens,
    omni scoring, query parsing, term finding and snippets. Pure functions, also loaded by node tests. */
 (function (root) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boot step, run once from the boot list at DOMContentLoaded, after the starts of the modules before it: the work list and text records from the manifest, the curriculum
 // order, the boot hooks, then the home screen with every module's wrappers, then the route named by the address.
 (function () {

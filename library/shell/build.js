@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build flavour and version of this client, and the packaged test that switches off what only the public web site needs.
 (function () {
   window.QX_BUILD = 'app';

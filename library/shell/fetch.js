@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading files next to the document: __qxGet (fetch, or XMLHttpRequest for file pages) and __qxDataFetch, which
 // prefers an inline Base64 copy of a data file over a request. A worker made from the document's modules names the
 // document's address in __qxBaseURL before this runs: its own (a blob: address) resolves nothing.

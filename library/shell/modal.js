@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Modal layers (the detail sheet, the search dialog, the Continue page): while one is open the keyboard
    focus stays inside the top-most, closing it gives the focus back to the control that opened it, and
    Escape closes that top-most layer only. Dialogs call __qxModal.opened(el, close) and .closed(el). */

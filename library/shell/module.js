@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Module convention helpers. Usage, from any module:
 //   __qxWrap('openReader', function (kept, guard) {
 //     return function (work) { var r = kept.apply(this, arguments); guard(function () { myStep(work); }); return r; };

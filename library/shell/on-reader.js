@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qxOnReader(callback): runs the callback whenever the reader may have changed (its content, its top-bar tools,
 // its open state or the route), debounced to two runs after 60 and 900 ms, and every 5 s while the page is visible.
 (function () {

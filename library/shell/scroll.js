@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scrolling an element into place inside a scroll container, robust against late layout shifts.
 (function () {
   window.__qxRelTop = function (el, container) {

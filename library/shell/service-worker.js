@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Service-worker registration for the public web edition. The packaged application serves everything itself
 // and has no worker script, so it never asks for one.
 (function () {

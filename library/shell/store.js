@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Guarded local storage: every read gives the caller's default on any failure, and a refused write is logged and
 // kept in memory for the rest of the page's life, so the rest of the client never sees a storage error.
 // A stored value that could not be read (the browser threw) or parsed (not JSON, or not of the form its owner keeps)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // __tolvar_toast(message, isError): a transient message near the bottom edge; every call has its own element and
 // timers, so quick successive messages overlap at the same place and leave independently.
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small shared helpers: the current work's key and HTML escaping (window.__qxU), and the shared state records.
 (function () {
   // The work record last passed to openReader; kept after the reader closes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The highlights and notes of every work as the notebook and the exports read them: {key, map} for each work the
    annotation store knows (its cache holds changes that storage refused); none without that store. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Annotation maps: the highlights and notes of each work, stored under "qx_ann:" + work key as a JSON object from
    block number to record. This module is the only one that reads or writes them; the marks, the panel, the notebook
    and the backup all go through __qxAnn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Backup and restore: one JSON file holding the stored texts of the user's material (bookmarks, progress,
    highlights and notes, favourites, a few preferences), exactly as stored; and restoring such a file, checked
    whole before anything is written and undone again when storage refuses a write half-way. */

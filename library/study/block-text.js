@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Passage blocks and their text, the ground that highlights stand on. A block's number is its position among the
    work's passage entries (every entry but a header), taken from the entries themselves, so it does not depend on
    which blocks are rendered; offsets count the block's own text nodes, leaving out the reference label and every

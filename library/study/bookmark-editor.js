@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The bookmark editor of the notebook: a sheet over a dimmed backdrop to write a bookmark's note and choose its
    labels (the ones in use, three suggestions and new ones). Opened with __qxNb.editBookmark(key, id). */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Bookmarks manager: the home list of every bookmark (two orders, a note per bookmark, removal, a Markdown
    export with the highlights and notes), and the reader's "Bookmarks in this book" button with its count badge
    and the drop-down of the open work's bookmarks. */

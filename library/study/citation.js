@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Citations: the line that names a quotation's author, work and reference, and copying a quotation with it. */
 (function () {
   if (!__qxOnce("__qxCitation")) return;

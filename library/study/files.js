@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Files the user takes away: __qxSaveFile(name, text, type) offers a text as a download and answers whether the
    browser accepted it; __qxFileDate() is today's UTC date as YYYY-MM-DD, the date every exported file name carries. */
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Markdown for exported files: text from books, notes and labels written so that every Markdown viewer shows it
    as the same plain words (no stray emphasis, links, HTML or lists), and notes that keep their line breaks. */
 (function (root) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Drawing the marks of the open work into the reader: whole-passage colours, word highlights, note boxes and the
    mark button of each passage. Blocks are drawn as they appear (the reader may insert them a window at a time),
    batched to one pass per animation frame; a block whose ranges are already drawn is not touched again. */

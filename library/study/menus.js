@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The passage menu (from a passage's mark button) and the highlight menu (from a tap on a word highlight): colour
    swatches and actions in a small pop-up placed next to what it belongs to. */
 (function () {

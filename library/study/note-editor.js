@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The note editor: a margin note on a passage, written in a small modal over a dimmed backdrop. */
 (function () {
   if (!__qxOnce("__qxNoteEditor")) return;

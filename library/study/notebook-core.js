@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The notebook's reckoning, without the page: items built from the bookmark store and the annotation maps,
    their counts, labels, filtering and search, the two orders, label colours and highlight tints, relative times,
    and the Markdown of an exported selection. Published as __qxNbCore. */

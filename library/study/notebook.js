@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The notebook: the "Saved" view behind the top bar's "Saved" tab, gathering bookmarks, highlights and notes
    with search, filters, two orders, labels, notes on bookmarks, jumps back into the text and a Markdown export
    of what is shown. Items come from __qxNbCore, built afresh from storage on every redraw. */

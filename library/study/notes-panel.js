@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* "Notes & highlights": the side panel that lists the marks of every work, goes to them, recolours or removes them,
    and exports or imports them as a JSON file. Also the reader's notes button and going to a passage of any work. */
 (function () {

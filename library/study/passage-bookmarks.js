@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Passage bookmarks: the reader's bookmark command marks the passage at the top of the view (the position
    command stays as the fallback), bookmarked passages carry a ribbon, and the passage menu and the selection
    toolbar of the highlights gain a bookmark action. Shares with the notebook (window.__qxNb) the store writer,

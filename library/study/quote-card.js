@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Quote cards: a quotation with its citation and the collection's mark, drawn as a 1080 × 1350 portrait PNG in one of
    three styles, shown in a modal with download and share. */
 (function () {

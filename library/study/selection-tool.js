@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The selection toolbar: for words selected in a passage, four highlight colours, a note, copy with citation and a
    quote card. Also the closing rules shared by the study tools (Escape, a press elsewhere). */
 (function () {

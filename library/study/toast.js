@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The study tools' own message line: one element, one message at a time, 1700 ms each. */
 (function () {
   if (!__qxOnce("__qxStudyToast")) return;

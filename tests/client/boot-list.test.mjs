@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boot list and the retry loop of the module helpers, run in a small stand-in for the page: starts run in the
 // order they were registered, one that throws does not stop the rest, a late start runs at once; retries stop at
 // the first success or after their number of attempts.

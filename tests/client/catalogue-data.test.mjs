@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the committed catalogue data (manifest, sections, decor, portraits, hall, fonts)
 // against the rules the client and the packer rely on.
 import { test } from 'node:test';

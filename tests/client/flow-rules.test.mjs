@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The verse judgement and the paragraph-joining rule on small fixtures of entries.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs client files as the document runs its scripts: one after another, in one global of their own that is also
 // their `window`, so they publish and find each other under the global names the browser would give them.
 import { readFileSync } from 'node:fs';

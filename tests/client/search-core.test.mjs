@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search algorithms without a browser: omni scoring, query parsing, term finding, snippets, and the fast
 // scan against the entry-by-entry scan on a small fixture that holds the awkward characters.
 import { test } from 'node:test';

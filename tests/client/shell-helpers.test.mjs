@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell's pure helpers without a browser: the wrapping convention, the storage guard, reading routes and the
 // short titles of the author chips, each run from its own client file.
 import { test } from 'node:test';

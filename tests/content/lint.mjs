@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Content lint: reads every built book file and counts the defects an edited
 // edition must not have. Prints every count; exits non-zero on any defect beyond the
 // allowances of remaining.json.

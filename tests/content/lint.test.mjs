@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each lint rule on a small book that shows the fault, and on the same book put right.
 import { test } from "node:test";
 import assert from "node:assert/strict";

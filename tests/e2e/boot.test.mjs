@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client document and its boot step, in the real browser against the launcher.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue index, work kinds, categories and covers, in the real browser against the launcher.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

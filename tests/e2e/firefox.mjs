@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firefox for the real-browser tests: Debian's firefox-esr driven over WebDriver BiDi by puppeteer-core, behind the
 // small part of Playwright's page interface that the tests use, so a test file runs unchanged in either browser.
 // What BiDi cannot do here (the page clock, emulated media features, a context's own init scripts) is not offered:

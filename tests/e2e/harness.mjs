@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real-browser test harness: starts the built launcher and headless chromium once per test file, gives every test
 // clean pages, each in a browser context of its own (in Chromium, pages that earlier tests of the file have used and
 // the harness has cleaned: page-pool.mjs), or the file's one booted page for tests that only read, and offers helpers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "About this library" in the real browser: the footer's link opens the licence notice the program ships, which
 // names every third-party part of the build, and shows whatever the notice file holds as text.
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reading list, the Continue page and the top bar's start parameter, in the real browser against the launcher.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

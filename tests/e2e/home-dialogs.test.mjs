@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layers over the library in the real browser: every way back to the library closes the full-text panel, every
 // way into a work closes the detail sheet, and the modal dialogs keep and give back the keyboard focus.
 import { test } from 'node:test';

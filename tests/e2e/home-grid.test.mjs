@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The home grid: author sections, chips, compaction, the single-work shortcut, the author view,
 // favourites and name coins, in the real browser against the launcher.
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The home grid the document arrives with (drawn at pack time by packer/home_grid.mjs): the same markup the client
 // draws for a new reader, kept rather than drawn again at start, and held out of sight while a returning reader's rows
 // above it are still to come. In the real browser against the launcher.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Themes, the reader settings panel, the reading state and accessibility of the home and the reader,
 // in the real browser against the launcher.
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No view is wider than its window: with scrollbars that take width (as on most desktops), at a narrow and a wide
 // window, the home and every view and dialog over it leave nothing to scroll sideways.
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pages kept from one test to the next within a file. A page in a fresh browser context costs a new renderer process
 // and a cold compile of the document's scripts, about twice what loading the document again in a page that has run it
 // before costs; so a page whose test has ended is cleaned and handed to the next test that asks for one. Cleaning

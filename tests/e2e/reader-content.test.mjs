@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Places of the real books that the importer puts right, read in the reader: tables a row to a line, songs and
 // letters' closings as lines, captions, and a journal whose lower-case entries stay paragraphs of their own.
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small work with every feature the reader tests need, served in place of real book files.
 export const WORK = 'common-sense';
 export const OTHER = 'civil-disobedience';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard focus in the reader: the text takes the keys on opening, the library leaves the tab order, focus comes
 // back on closing, after choosing a section, and the settings panel is reached right after the top bar.
 import { test } from 'node:test';

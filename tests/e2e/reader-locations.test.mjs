@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading routes: anchor forms, hit marking with folding, and route anchors winning over stored progress.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

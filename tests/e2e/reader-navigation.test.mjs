@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // In-book navigation: the zoom ladder, reference jump, find in text and the section chip.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A work's pictures are files of their own, fetched as they come near the view, so on a slow machine they arrive
 // after the reader has put its place back. Each picture holds its size from the start: a late one never moves the
 // words at the top, and one that never comes keeps its place and shows its caption instead.

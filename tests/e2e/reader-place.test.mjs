@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's exact place: the same words at the top after a reload, a bookmark, an opened address and a zoom step,
 // at phone and desktop widths, in a work whose references sit on its headers and in one without references.
 import { test } from 'node:test';

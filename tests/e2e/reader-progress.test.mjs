@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading progress and bookmarks: the 40 px and pct rules, toggling at a reference and by offset, old records.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

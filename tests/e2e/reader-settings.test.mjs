@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reader settings that shape the column: stored values outside the offered ones, and margins at every width.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

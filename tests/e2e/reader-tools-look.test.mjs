@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tools sheet, the contents sheet, the sidebar and the keyboard help in all five themes at phone and desktop
 // widths: screenshots for the eye (under $CF_SHOTS) and axe-core with each one open.
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's tools sheet and download menu, the contents sheet and sidebar, volume links, verse and joining,
 // and the keyboard: keys, section stepping and the Escape chain.
 import { test } from 'node:test';

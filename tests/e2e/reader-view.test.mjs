@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader view: rendering, overlapping opens, positions on open, closing, and the error view.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Explain panel: the button in the selection toolbar, the lookup against a cards file (a fixture served at
 // books/cx-about.js), the message when there is none, and closing by Escape and by opening another work.
 import { test } from 'node:test';

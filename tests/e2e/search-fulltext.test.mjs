@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full-text search in the real browser: the fast scan returns exactly the reference scan's result lists over the
 // whole collection, and the panel behaves as users see it. One page serves every test, so the books load once.
 import { test, after } from 'node:test';

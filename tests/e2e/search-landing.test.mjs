@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full-text results in the real browser: how they are laid out, and opening one lands on exactly the words that
 // were clicked (the right occurrence current in the find bar, for plain, phrase, wildcard and folded queries,
 // however long the work takes to arrive).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Search everything" dialog in the real browser: ranking, groups, keys, recent queries, the way back to the
 // results after reading, and how it looks.
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full-text scan written the plain way, entry by entry, straight from its definition. Loaded into the page by
 // the search tests and the search benchmark; the library's fast scan must give exactly these result lists.
 // Expects every work's text to be loaded already.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inline handlers: every on… attribute in the document, on the home and in the views over it, calls functions that
 // exist once the library has booted; a button whose module is missing does nothing and breaks nothing.
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web app manifest the document links: served, valid to the browser, with the inline icon, so a page load
 // logs no failed fetch and the library can be installed as an app window.
 import { test } from 'node:test';

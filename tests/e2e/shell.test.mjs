@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared utilities of the client document, in the real browser against the launcher.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

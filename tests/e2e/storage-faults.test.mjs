@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Storage faults never lose a stored byte: a value that could not be read or parsed is left as it is while the
 // reader is used, junk bookmark values are neither shown nor converted, wrong records outlive saves of other works,
 // and the user is told once when saved data could not be read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Backup and restore: the exact round trip into a fresh profile, hostile files refused with nothing changed,
 // and a restore that storage refuses half-way rolled back.
 import { test } from 'node:test';

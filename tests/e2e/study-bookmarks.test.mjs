@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bookmarks manager: the reader's "Bookmarks in this book" drop-down with its count badge, and the home list with
 // its orders, notes, removal and Markdown export (drawn even while the notebook hides it).
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the study-tool tests: a page on the reader fixture, selections made from block-text offsets, and the
 // stored annotation maps.
 import { WORK, OTHER, fixtureEntries, plainEntries, serveBooks, openWork } from './reader-fixture.mjs';

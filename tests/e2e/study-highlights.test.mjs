@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Highlights and notes in the reader: the offset scheme, cutting and merging, selections over several passages and
 // element boundaries, the menus and removal rules, the note editor, drawing on blocks inserted later, reload.
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The study tools as seen: axe-core over the marked text, the selection toolbar, the passage menu, the note editor,
 // the notes panel, the quote-card modal and the Explain panel in all five themes, and screenshots of each.
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notebook ("Saved"): items from the bookmark store and the annotation maps, filters and search, orders and
 // groups, labels, the Markdown export rendered by a real Markdown renderer, jumping back into the text, passage
 // bookmarks with ribbons and Undo, and the look in every theme.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Notes & highlights" panel: its list and order, recolouring and removal, going to a passage in another work,
 // export and import (idempotent, merging, and the hostile files), a full storage and a stored map that no longer parses.
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copy with citation (the clipboard, and the copy-command fallback when the clipboard refuses) and quote cards:
 // the citation line's forms, the PNG's size and content, its sizes for short and very long quotations, styles, download.
 import { test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults injected into the launcher under test by LD_PRELOAD. Each is on
 // while a file of its name exists in the folder named by CF_FAULT_DIR:
 //   no-threads    starting a thread fails with EAGAIN

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The built launcher against requests and faults that once ended or starved
 it: fields larger than the HTTP layer can hold, large cookie jars, broken
 bodies, a connection thread that throws, threads and accepting that fail,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary request targets and Accept-Encoding values
 // through path cleaning and the handler. A cleaned path must stay inside the
 // served root, and nothing outside it may ever be answered.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Running the built launcher over real sockets, in a private network
 namespace so the fixed port is ours alone."""
 

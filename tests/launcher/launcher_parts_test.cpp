@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small pure pieces under the handler and the watchdog.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Bad input and load against the built launcher: idle keep-alive
 connections, malformed requests, huge headers, a dripping client and a
 thousand hostile connections must never keep other requests from being

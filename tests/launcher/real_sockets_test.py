@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The built launcher over real sockets: start-up, a second start, a port
 held by something else, and the transport's framing."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small packed tree built in memory, laid out as the packer lays it out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary skeleton text through the document assembler,
 // with the fixture library and collection to include from. It must either
 // assemble or fail with a PackError, and never embed a file from outside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the packer tests: the fixture tree and scratch directories.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Windows executable under headless wine, in a private network namespace
 and a throwaway wine prefix: it serves, answers /qx-ping and a gzip GET /,
 opens the browser, and a second start ends at once."""

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Write the catalogue data: content/manifest.json and content/authors.json.
 
 Keys, titles, authors, forms, kinds and the library's order come from the

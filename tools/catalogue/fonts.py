@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Copy the library's faces from the @fontsource packages into content/fonts/.
 
 Each face ships its Latin file as published and a Latin Extended-A file cut

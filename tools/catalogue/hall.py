@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Re-encode the six hall backdrops compactly and write hall.json.
 
 A backdrop sits behind a veil and the page content, so it tolerates a lower

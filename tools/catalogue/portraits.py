@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Crop the corpus author portraits to 5:7 covers (300 x 420 JPEG) and write portraits.json.
 
 Each crop is placed by hand around the sitter's face so that both the tall cover

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Bill of Rights and the later amendments to the Constitution, as
 ratified (public-domain text of the enrolled originals, in the National
 Archives transcription). Gutenberg's Constitution (PG 5) stops at the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The block model shared by the HTML and text readers.
 
 A work becomes a list of blocks: Heading, Para, Image. Inline text carries

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Work-independent clean-up: Gutenberg residue, page-number tags, headings
 that are too long to be headings, and the typography pass."""
 import csv

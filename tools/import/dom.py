@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A small, forgiving element tree for Gutenberg HTML (standard library only)."""
 from html.parser import HTMLParser
 

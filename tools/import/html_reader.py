@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Gutenberg HTML -> blocks: headings, paragraphs (with italics, breaks and
 footnote references), images with captions, and the footnote texts."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Illustrations: which to keep, and their WebP copies (at most 1000 px wide)."""
 import io
 import os

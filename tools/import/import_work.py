@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Imports corpus works into content/works/<key>.md and content/images/<key>/.
 
 Usage: tools/import/import_work.py [key ...]   (all works of collection.tsv by default)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Letters: the parts a printed letter sets on lines of its own -- the inside address,
 the dateline and the closing with its signature -- each become one block whose lines are
 kept as breaks. Left as paragraphs they read as a run of scraps ("your most obedient",

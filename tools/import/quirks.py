@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Per-work knowledge: where the book proper starts and ends in each source,
 what to drop, which paragraphs are really headings, and where the source
 numbers its own divisions. Every entry says why it is there."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads a corpus folder: its collection row and its source, decoded to text.
 
 Gutenberg files lie about their encoding often enough that the declared

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Gutenberg plain text -> blocks.
 
 Paragraphs are separated by blank lines. A paragraph becomes a heading when

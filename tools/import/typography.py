@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Typographic punctuation: curly quotes and apostrophes, dashes, ellipses.
 
 Works on inline text that still holds the block model's control characters;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The quirk table's entries, one per work (see quirks.py for the options)."""
 import re
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Blocks -> the work source format of content/README.md."""
 import re
 
