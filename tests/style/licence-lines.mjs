@@ -65,8 +65,9 @@ for (const file of ['CMakeLists.txt', ...FOLDERS.flatMap((dir) => [...files(dir)
 }
 
 if (missing.length && !fix) {
-  console.error(`${missing.length} source files do not open with "${ID}" (node tests/style/licence-lines.mjs --fix adds it):`);
+  const count = missing.length === 1 ? '1 source file does' : `${missing.length} source files do`;
+  console.error(`${count} not open with "${ID}" (node tests/style/licence-lines.mjs --fix adds it):`);
   for (const file of missing) console.error('  ' + file);
   process.exit(1);
 }
-if (fix) console.log(`added the licence line to ${missing.length} files`);
+if (fix) console.log(`added the licence line to ${missing.length} ${missing.length === 1 ? 'file' : 'files'}`);
