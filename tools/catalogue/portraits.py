@@ -49,6 +49,13 @@ CROPS = {
     "ralph-waldo-emerson.jpg": (150, 190, 300),
     "jacob-a-riis.jpg": (150, 170, 300),
     "jane-addams.jpg": (160, 170, 300),
+    "nathaniel-hawthorne.jpg": (150, 170, 300),
+    "hamilton-madison-and-jay.jpg": (150, 170, 300),
+    "charles-a-eastman-ohiyesa.jpg": (150, 170, 300),
+    "the-iroquois.jpg": (150, 170, 300),
+    "the-lenape.jpg": (150, 170, 300),
+    "the-blackfeet.jpg": (150, 170, 300),
+    "the-ojibwe.jpg": (150, 170, 300),
 }
 
 
