@@ -117,14 +117,16 @@ private:
     throw PackError(location(node) + ": " + message);
   }
 
-  // "{#IV} " or "{^12} " at the very start of a block: the marker's kind
-  // ('#' or '^') and label, removed from the block's first text node.
+  // "{#IV} ", "{^12} " or "{.dedication} " at the very start of a block: the
+  // marker's kind ('#', '^' or '.') and label, removed from the block's first
+  // text node.
   std::pair<char, std::string> take_marker(cmark_node *block) {
     cmark_node *first = cmark_node_first_child(block);
     if (!first || cmark_node_get_type(first) != CMARK_NODE_TEXT)
       return {0, {}};
     std::string_view text = cmark_node_get_literal(first);
-    if (text.size() < 2 || text[0] != '{' || (text[1] != '#' && text[1] != '^'))
+    if (text.size() < 2 || text[0] != '{' ||
+        (text[1] != '#' && text[1] != '^' && text[1] != '.'))
       return {0, {}};
     const char kind = text[1];
     const auto close = text.find('}');
@@ -154,20 +156,35 @@ private:
       fail(block, "empty paragraph");
     if (marker == '^')
       book.footnotes.push_back({label, std::move(html)});
+    else if (marker == '.')
+      book.entries.push_back(
+          {"N", std::move(html), "", paragraph_kind(block, label)});
     else
       book.entries.push_back(
-          {"N", std::move(html), marker == '#' ? label : ""});
+          {"N", std::move(html), marker == '#' ? label : "", ""});
+  }
+
+  // How a paragraph of the front matter is set: "{.dedication}" or
+  // "{.epigraph}"; any other word is a mistake of the importer.
+  std::string paragraph_kind(cmark_node *block,
+                             const std::string &label) const {
+    if (label != "dedication" && label != "epigraph")
+      fail(block,
+           "a paragraph is a dedication or an epigraph, not \"" + label + "\"");
+    return label;
   }
 
   void read_heading(cmark_node *block, Book &book) {
     auto [marker, label] = take_marker(block);
     if (marker == '^')
       fail(block, "a heading cannot be a footnote");
+    if (marker == '.')
+      fail(block, "a heading cannot be a dedication or an epigraph");
     std::string html;
     render_inlines(block, Block::Heading, html);
     if (html.empty())
       fail(block, "empty heading");
-    book.entries.push_back({"HDR", std::move(html), label});
+    book.entries.push_back({"HDR", std::move(html), label, ""});
   }
 
   void render_inlines(cmark_node *parent, Block block, std::string &out) {
@@ -271,6 +288,10 @@ void append_entry(std::string &out, const Entry &entry) {
   if (!entry.st.empty()) {
     out += ", \"st\": ";
     append_json_string(out, entry.st);
+  }
+  if (!entry.kind.empty()) {
+    out += ", \"kind\": ";
+    append_json_string(out, entry.kind);
   }
   out += '}';
 }

@@ -14,6 +14,9 @@ struct Entry {
   std::string sp; // "N" narrative paragraph, "HDR" header
   std::string t;  // HTML
   std::string st; // reference label, empty when the entry has none
+  // How a narrative entry of the front matter is set: "dedication",
+  // "epigraph", or empty for an ordinary paragraph.
+  std::string kind;
 };
 
 struct Footnote {

@@ -72,6 +72,10 @@
     return Math.max(1, Math.ceil(chars / (perLine || 60)));
   }
 
+  // Paragraphs of the front matter that are set apart (centred), named by the entry's `kind`; book files made
+  // before there were any carry no kind and read as ordinary paragraphs.
+  var FRONT_MATTER = { dedication: 1, epigraph: 1 };
+
   // Lines a header, a picture and a dialogue line hold before they are laid out, margins included.
   var HEADER_LINES = 4, PICTURE_LINES = 12;
 
@@ -130,6 +134,7 @@
         if (body.indexOf("<br") >= 0) cls += " qx-lines";
         if (pic) cls += " qx-pic";
         if (showLabel) cls += " qx-labelled";
+        if (FRONT_MATTER[e.kind]) cls += " qx-" + e.kind;
         var est = lineEstimate(body, perLine);
         if (e.t || e.gr) lines += pic ? PICTURE_LINES : est;
         out.push('<div class="narrative-block' + cls + '" data-entry-idx="' + i + '"' + ref +

@@ -122,6 +122,7 @@
     if (!isText(prev) || !isText(next)) return false;
     var pn = prev.sp === "N" || !!noSpeakerLabels, nn = next.sp === "N" || !!noSpeakerLabels;
     if (FIGURE_ENTRY[prev.sp] || FIGURE_ENTRY[next.sp]) return false;
+    if (prev.kind || next.kind) return false; // a dedication or an epigraph stands alone
     if (pn !== nn || (!pn && prev.sp !== next.sp)) return false;
     var pt = String(prev.t || ""), nt = String(next.t || "");
     var b = textHead(nt).replace(END_STRIP, "").replace(END_DIGITS, "").trim();

@@ -36,6 +36,9 @@ const CHECKS = {
   straySymbols: (t) => count(t, /\u00a6|\u00a9[a-z]|\[(?:Greek|Re):|\[[^\]]*\bD\.W\.\]/g),
   // Minutes and seconds of an angle set as quotes: 38° 44’ 00”, which the edition sets 38° 44′ 00″.
   quotedAngles: (t) => count(t, /\d°\s?\d{1,2}(?:\.\d+)?\u2019|\b\d{1,2}\u2019\s?\d{1,2}(?:\.\d+)?\u201d/g),
+  // A transcription's or a web edition's own apparatus printed as the author's text: its notes on the
+  // text and its variants, its credits, a modern biography, a publisher's advertisement.
+  apparatus: (t) => count(t, /\(E1\)|\btwo versions of (?:this|these) paragraphs?\b|\bsome editions substitute\b|\b\w+ amended to \w+\b|archaic and variant spelling|preserved as printed|celebration of\s*women writers|(?:book|chapter) has been put on-?line|\bbuild-a-book\b|^from: .{0,80}\bpp\. [\dvix]|was born in slavery as frederick augustus|this book should be in every home|\bdeHTML\b/gim),
   // Dot leaders of a printed column ("amounts to……………9,600,000"), which the edition sets as a spaced ellipsis.
   dotLeaders: (t) => count(t, /[.\u2026]*\u2026[.\u2026]*\u2026|\.{4,}/g),
 };
@@ -57,6 +60,23 @@ const FIRST_DIVISION = new RegExp("^(?:(?:(?:Chapter|Letter|Book|Part|Section|Ca
 // A part's own title: "V—The Myths", "Part Two", "Book III", "Appendix: Anecdotes".
 const PART_TITLE = /^(?:[IVXLC]+[—.:]|(?:Part|Book|Volume)\s|Appendix\b)/;
 const SUPERSCRIPTS = "⁰¹²³⁴⁵⁶⁷⁸⁹";
+// A heading set as a paragraph, which the contents list then skips: a chapter's label opening a short paragraph
+// ("Chapter XXIII: Promoted Major-General…"), or a line in the shape of a title (every word capitalised but the
+// small ones, no figures or clause punctuation) standing between paragraphs of prose. Signatures (initials),
+// addresses ("To Friends…", "Mr. … to Mr. …"), a quoted document's first line and glossary cross-references
+// ("—see") are not headings.
+const LABEL_PARAGRAPH = /^(?:Chapter|Letter|Book|Part) [IVXLC]+\b(?:[.:]|$)/i;
+const TITLE_SMALL = new Set(["a", "an", "and", "as", "at", "but", "by", "for", "from", "in", "into", "nor", "of", "on", "or", "the", "to", "upon", "with"]);
+function isProse(e) {
+  return !!e && e.sp !== "HDR" && !e.t.includes("<br>") && plainText(e.t).trim().length > 200;
+}
+function headingShaped(entries, i, text) {
+  if (LABEL_PARAGRAPH.test(text) && text.length < 300) return true;
+  const words = text.split(/\s+/);
+  return text.length <= 60 && words.length >= 3 && !/[\d,;:!?]|\b\p{Lu}\.|—see\b|\bSee\b|\bMr\.|^To |^“/u.test(text) &&
+    words.every((w, k) => (k > 0 && TITLE_SMALL.has(w)) || /^[\p{Lu}“‘]/u.test(w)) &&
+    isProse(entries[i - 1]) && isProse(entries[i + 1]);
+}
 const SUP_RUN = new RegExp(`[${SUPERSCRIPTS}]+`, "g");
 
 function count(text, re) {
@@ -89,7 +109,7 @@ export function lintBook({ key, entries, footnotes }) {
   const defects = Object.fromEntries(Object.keys(CHECKS).map((k) => [k, 0]));
   Object.assign(defects, { emptyEntries: 0, longHeaders: 0, tooFewHeaders: 0, unresolvedNoteRefs: 0, unreferencedNotes: 0, duplicateReferences: 0,
     fileNameCaptions: 0, captionNoteMarks: 0, listRowJoins: 0, placeholderCaptions: 0, capitalParagraphs: 0, bareNumberHeaders: 0, emptySections: 0, lostInitials: 0,
-    yearlessDates: 0, verseAsParagraphs: 0 });
+    yearlessDates: 0, verseAsParagraphs: 0, headingParagraphs: 0 });
   const labels = new Set();
   const stats = { entries: entries.length, headers: 0, references: 0, footnotes: footnotes.length, images: 0 };
   const referenced = new Set();
@@ -104,7 +124,7 @@ export function lintBook({ key, entries, footnotes }) {
   let previous = null;
   let afterHeader = false;
   let shortRun = 0;
-  for (const e of entries) {
+  for (const [index, e] of entries.entries()) {
     const text = scan(e.t);
     const images = count(e.t, /<img\b/g);
     for (const m of e.t.matchAll(/<img\b[^>]*\balt="([^"]*)"/g)) {
@@ -116,6 +136,7 @@ export function lintBook({ key, entries, footnotes }) {
     const bare = text.trim();
     const letters = bare.replace(/[^\p{L}]/gu, "");
     if (e.sp !== "HDR" && bare.length > 20 && letters.length > 10 && letters === letters.toUpperCase()) defects.capitalParagraphs++;
+    if (e.sp !== "HDR" && !images && !e.t.includes("<br>") && headingShaped(entries, index, bare)) defects.headingParagraphs++;
     if (e.sp === "HDR") {
       // A heading's year printed as a paragraph of its own, taken for a page number.
       if (MONTH_DAY_END.test(bare)) defects.yearlessDates++;

@@ -8,6 +8,9 @@ const N = (t) => ({ sp: "N", t });
 const H = (t) => ({ sp: "HDR", t });
 const IMG = (alt) => `<img class="qx-fig" alt="${alt}" width="10" height="10" style="" src="data:image/webp;base64,">`;
 
+const PROSE = "The regiment marched at daybreak, and by noon it had crossed the river and come up with the enemy, " +
+  "who fell back upon the fort without a fight and left the road open to the town and the landing beyond it.";
+
 // [defect, faulty entries, the same entries as an edited book sets them]
 const CASES = [
   ["braces", [N("The river {1} ran low.")], [N("The river ran low.")]],
@@ -27,6 +30,12 @@ const CASES = [
   ["fileNameCaptions", [N(IMG("powell-canyons-48"))], [N(IMG("Pavant Butte"))]],
   ["captionNoteMarks", [N(IMG("Tenement of 1863.[4]"))], [N(IMG("Tenement of 1863.")), N("Tenement of 1863.¹")]],
   ["quotedAngles", [N("Latitude 38° 44’ 00” North; index error 8’ 45”.")], [N("Latitude 38° 44′ 00″ North; index error 8′ 45″.")]],
+  ["apparatus", [N("(I have now gone through the examination.)(E1)"), N("E1. Two versions of this paragraph appear in different editions.")],
+    [N("I have now gone through the examination.¹")]],
+  ["apparatus", [N("Page 321—croned amended to crooned—“Foolish, foolish boys!”")], [N("“Foolish, foolish boys!” crooned the old grandmother.")]],
+  ["apparatus", [N("[A Celebration ofWomen Writers]"), N("From: Twenty Years at Hull-House. New York: The MacMillan Company, 1912 pp. 198–230.")],
+    [N("From the first our neighbours came in.")]],
+  ["apparatus", [N("This Book should be in every home")], [N("Old Indian Legends are told in every home.")]],
   ["dotLeaders", [N("a port of France, amounts to……………9,600,000 livres.")], [N("a port of France, amounts to … 9,600,000 livres.")]],
   ["dotLeaders", [N("The Seville piece of eight.......387 grains")], [N("The Seville piece of eight … 387 grains")]],
   ["listRowJoins", [N("They maintained a large family"), N("comfortably,")],
@@ -40,6 +49,10 @@ const CASES = [
   ["emptySections", [H("Arthur Wentworth Eaton"), H("The Merry Tales of Lox"), N("Text.")],
     [H("The Black Hawk War"), H("Preface"), N("Text."), H("V—The Myths"), H("Cosmogonic Myths"), H("1. How the World Was Made"), N("Text."),
       H("Lecture on the Fourth Degree"), H("First Section"), N("Text."), H("Appendix"), H("[Note A.] Letter to John Saunderson"), N("Text.")]],
+  ["headingParagraphs", [N("Chapter XXIII: Promoted Major-General of Volunteers—Unoccupied Territory—Advance upon Nashville")],
+    [H("Chapter XXIII"), N("Promoted Major-General of Volunteers—Unoccupied Territory—Advance upon Nashville")]],
+  ["headingParagraphs", [N(PROSE), N("Kellogg’s Grove Fort."), N(PROSE)], [N(PROSE), H("Kellogg’s Grove Fort"), N(PROSE)]],
+  ["headingParagraphs", [N(PROSE), N("Battle of Pecatonica."), N(PROSE)], [N(PROSE), N("Thomas Prince, Esq."), N(PROSE), N("U. S. Grant."), N(PROSE)]],
   ["lostInitials", [H("Chapter I"), N("uch was the dawn of Freedom.")], [H("Chapter I"), N("Such was the dawn of Freedom.")]],
   ["yearlessDates", [H("Second Inaugural Address, January 20"), N("Text.")],
     [H("Second Inaugural Address, January 20, 1937"), N("Text.")]],

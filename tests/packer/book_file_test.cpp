@@ -52,11 +52,24 @@ TEST(BookFile, EachPictureBecomesOneFileOfTheTreeNamedByItsUse) {
 TEST(
     BookFile,
     ControlCharactersAndTextBeyondAsciiAreEscapedAndEmptyFootnotesAreAnEmptyList) {
-  const Book book{"tab-key", {{"N", "a\tb\\c\x01 \U0001D11E", ""}}, {}, {}};
+  const Book book{"tab-key", {{"N", "a\tb\\c\x01 \U0001D11E", "", ""}}, {}, {}};
   EXPECT_EQ(
       book_file_text(book),
       R"js((function(){if(!window.__tolvar_register_book)return;window.__tolvar_register_book()js"
       R"js("tab-key",[{"sp": "N", "t": "a\tb\\c\u0001 \ud834\udd1e"}],[]);})();)js");
+}
+
+TEST(BookFile, ADedicationAndAnEpigraphKeepTheirKindAsAField) {
+  ScratchDir dir;
+  const auto source = dir.write(
+      "works/w.md", "{.dedication} To my father\n\n{.epigraph} *Such dupes "
+                    "are men*\\\nCowper\n\n# One\n\nText.\n");
+  EXPECT_EQ(
+      book_file_text(read_work_source(source, {dir.path()})),
+      R"js((function(){if(!window.__tolvar_register_book)return;window.__tolvar_register_book("w",[)js"
+      R"js({"sp": "N", "t": "To my father", "kind": "dedication"}, )js"
+      R"js({"sp": "N", "t": "<i>Such dupes are men</i><br>Cowper", "kind": "epigraph"}, )js"
+      R"js({"sp": "HDR", "t": "One"}, {"sp": "N", "t": "Text."}],[]);})();)js");
 }
 
 struct BadSource {
@@ -108,6 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "followed by one space"},
         BadSource{"a label with nothing after it", "{#IV}\n", 5,
                   "followed by text"},
+        BadSource{"a paragraph of an unknown kind", "{.preface} Text\n", 5,
+                  "a dedication or an epigraph"},
+        BadSource{"a heading set as a dedication", "# {.dedication} To her\n",
+                  5, "a heading cannot be"},
         BadSource{"a line break in a heading", "Title\\\nmore\n===\n", 5,
                   "line break"}),
     [](const auto &info) {

@@ -335,7 +335,8 @@ def title_case(text):
         cased = re.sub(r"(?<=[\u2019'])([a-z])(?=[a-z]{2})", lambda mm: mm.group(1).upper(), cased) if "\u2019" in cased and not re.search(r"\u2019s$", cased) else cased
         cased = re.sub(r"^Mc([a-z])", lambda mm: "Mc" + mm.group(1).upper(), cased)
         out.append(pre + cased + post)
-    return re.sub(r" ?\u2014 ?", "\u2014", " ".join(out))
+    text = re.sub(r" ?\u2014 ?", "\u2014", " ".join(out))
+    return re.sub(r"(?<=\d)(St|Nd|Rd|Th)\b", lambda m: m.group(1).lower(), text)  # "21st", not "21St"
 
 
 def _is_reference(b, quirks):
@@ -412,7 +413,13 @@ def headings(work, quirks):
             if not quirks.get("keep_caps"):
                 b.text = polish_heading(b.text, quirks.get("capitalise_headings"))
         if isinstance(b, Heading) and len(plain(b.text)) > 200:
-            b = Para(b.text, b.st)
+            # A chapter's synopsis too long for a heading is its first paragraph, under the chapter's label.
+            m = re.match(r"((?:Chapter|Letter|Book|Part) [IVXLC]+): ", b.text)
+            if m:
+                out.append(Heading(m.group(1), b.level, b.st))
+                b = Para(b.text[m.end():])
+            else:
+                b = Para(b.text, b.st)
         if (isinstance(b, Para) and out and isinstance(out[-1], Heading) and not b.st and _shouting(b.text)
                 and len(plain(b.text)) < 100 and _squash(plain(b.text)) in _squash(plain(out[-1].text))):
             i += 1

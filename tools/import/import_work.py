@@ -59,6 +59,7 @@ def apply_quirks(work, q):
         blocks = blocks[:i] + blocks[j:]
     drop = [re.compile(p) for p in q.get("drop", ())]
     heads = [re.compile(p) for p in q.get("headings", ())]
+    subheads = [re.compile(p) for p in q.get("subheadings", ())]
     demote = [re.compile(p) for p in q.get("demote", ())]
     out = []
     follows = False
@@ -80,7 +81,9 @@ def apply_quirks(work, q):
             t = plain(b.text).strip()
             if any(d.search(t) for d in drop):
                 continue
-            if isinstance(b, Para) and any(h.fullmatch(t) for h in heads):
+            if isinstance(b, Para) and any(h.fullmatch(t) for h in subheads):
+                b = Heading(b.text.replace("\x03", " "), 3, b.st)
+            elif isinstance(b, Para) and any(h.fullmatch(t) for h in heads):
                 b = Heading(b.text.replace("\x03", " "), 2, b.st)
                 follows = bool(q.get("heading_follows") and cleanup.CHAPTER_LABEL.fullmatch(t))
             elif isinstance(b, Heading) and any(d.fullmatch(t) for d in demote):

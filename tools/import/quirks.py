@@ -9,6 +9,7 @@ import re
 #                     start up to (not including) the first later match of end
 #   drop              regexes: blocks whose text matches are dropped
 #   headings          regexes: paragraphs matching in full become headings
+#   subheadings       regexes: paragraphs matching in full become headings of a section within a chapter
 #   demote            regexes: headings matching in full become paragraphs
 #   skip_classes      extra HTML classes whose elements are left out
 #   line_classes      HTML classes of elements that are one line each of a block (an inscription)

@@ -93,7 +93,8 @@ quirk("old-indian-legends",
       start=r"^IKTOMI AND THE DUCKS$")
 
 quirk("american-indian-stories",
-      start=r"^IMPRESSIONS OF AN INDIAN CHILDHOOD$")
+      # The publisher's advertisement for Old Indian Legends, with Helen Keller's letter, closes the book.
+      start=r"^IMPRESSIONS OF AN INDIAN CHILDHOOD$", end=r"^This Book should be in every home")
 
 quirk("indian-boyhood",
       start=r"^I\. Hadakah")
@@ -108,10 +109,17 @@ quirk("blackfeet-indian-stories",
       start=r"^TO THE READER$", drop=[r"^Blackfeet Indian Stories$"])
 
 quirk("zuni-folk-tales",
-      start=r"^INTRODUCTION$", drop=[r"^Back$"], skip_classes=["tnote"])
+      start=r"^INTRODUCTION$", drop=[r"^Back$"],
+      # The transcriber's notes: the four amendments they list are already made in the e-text.
+      skip_classes=["tnote", "bbox"])
 
 quirk("autobiography-of-black-hawk",
-      start=r"^ORIGINAL DEDICATION\.?$")
+      start=r"^ORIGINAL DEDICATION\.?$",
+      # The sections of the war's history and of the appendix are set as paragraphs in capitals; the
+      # signatures are not sections.
+      subheadings=[r"(?!BLACK HAWK\.$|THE EDITOR\.$|[A-Z]\. |MA-NE-SO-NO)[A-Z][A-Z'.,\- ]{4,80}"],
+      # Two run-in heads open their sentence: they are its first words, not sections.
+      html_subs=[(r"<p>\s*(THE TRIPLE CITIES|ARMORY AND ARSENAL)\s*</p>\s*<p>\s*(?=are widely|which are destined)", r"<p>\1 ")])
 
 quirk("history-of-plymouth-plantation",
       start=r"^INTRODUCTION\.$", end=r"^INDEX\.$", skip_classes=["sidenote"],
@@ -219,6 +227,11 @@ quirk("common-sense",
 
 quirk("the-american-crisis",
       start=r"^EDITOR.S PREFACE\.$",
+      # Two pieces' titles are set with the signature before them in one preformatted block.
+      html_subs=[(r"<pre[^>]*>\s*C\. S\.\s*THE CRISIS EXTRAORDINARY\s*ON THE SUBJECT OF TAXATION\.\s*</pre>",
+                  "<p>C. S.</p><h2>THE CRISIS EXTRAORDINARY: ON THE SUBJECT OF TAXATION.</h2>"),
+                 (r"<pre[^>]*>\s*A SUPERNUMERARY CRISIS\s*TO SIR GUY CARLETON\.\s*</pre>",
+                  "<h2>A SUPERNUMERARY CRISIS: TO SIR GUY CARLETON.</h2>")],
       refs={"re": r"^THE CRISIS\.? ([IVX]+)\b", "kind": "h"}, drop=[r"^THE CRISIS$"])
 
 def _federalist_notes(work):
@@ -251,7 +264,71 @@ def _federalist_notes(work):
     work.blocks = out
 
 
-quirk("the-federalist-papers", hook=_federalist_notes,
+# Five papers print two versions of a passage, each closed by "(E1)", and a note after the signature says so.
+# The text is the McLean edition's (1788), which modern editions follow; the other version is a footnote
+# where its words differ, and goes where only the paragraphing does (No. 70).
+FEDERALIST_VARIANTS = {
+    # paper: (the version kept, 0 or 1; whether the other becomes a note)
+    36: (0, True),
+    56: (0, True),
+    70: (1, False),
+}
+VARIANT = re.compile(r"\((.*?)\)\(E1\)", re.S)
+
+
+def _federalist_variants(work):
+    out, paper, version, versions = [], 0, [], []
+    for b in work.blocks:
+        t = plain(b.text).strip() if not isinstance(b, Image) else ""
+        if isinstance(b, Heading):
+            m = re.match(r"FEDERALIST No\. (\d+)", t)
+            paper = int(m.group(1)) if m else paper
+        elif re.match(r"E1\. ", t):
+            continue  # the note that says two versions are printed
+        elif paper in FEDERALIST_VARIANTS and (t.startswith("(") or version):
+            version.append(b)  # a version runs from its "(" to its "(E1)", over one paragraph or more
+            if t.endswith("(E1)"):
+                versions.append(version)
+                version = []
+                if len(versions) == 2:
+                    out.extend(_choose(work, paper, versions))
+                    versions = []
+            continue
+        elif "(E1)" in b.text and paper == 77:
+            # Two endings of one sentence: "all the (good, without the ill.)(E1) (good of that of …)(E1)".
+            m = re.search(r"\(good, without the ill\.\)\(E1\) \((good of that of appointment.*?)\)\(E1\)", b.text)
+            nid = "fedvar77"
+            work.notes[nid] = "Other editions end the sentence: \u201c\u2026would produce all the good, without the ill.\u201d"
+            b.text = b.text[:m.start()] + m.group(1) + "\x04" + nid + "\x05" + b.text[m.end():]
+        elif "wished for.(E1)" in b.text:
+            nid = "fedvar68"
+            work.notes[nid] = "Some editions read \u201cdesired\u201d for \u201cwished for.\u201d"
+            b.text = b.text.replace("wished for.(E1)", "wished for.\x04" + nid + "\x05")
+        out.append(b)
+    work.blocks = out
+
+
+def _choose(work, paper, versions):
+    """The kept version of a passage (a list of paragraphs), the other as its note."""
+    keep, note = FEDERALIST_VARIANTS[paper]
+    as_list = versions
+    for v in as_list:
+        v[0].text = re.sub(r"^(\W*)\(", r"\1", v[0].text, count=1)
+        v[-1].text = re.sub(r"\)\(E1\)\s*$", "", v[-1].text)
+    kept, other = as_list[keep], as_list[1 - keep]
+    if note:
+        nid = "fedvar%d" % paper
+        work.notes[nid] = "Other editions give this paragraph as: \u201c" + " ".join(p.text for p in other) + "\u201d"
+        kept[-1].text += "\x04" + nid + "\x05"
+    return kept
+
+
+def _federalist(work):
+    _federalist_variants(work)
+    _federalist_notes(work)
+
+
+quirk("the-federalist-papers", hook=_federalist,
       start=r"^FEDERALIST No\. 1\.",
       refs={"re": r"^FEDERALIST No\. (\d+)[.:]", "kind": "h"},
       # Where each paper first appeared: a dateline, not a division.
@@ -303,9 +380,16 @@ quirk("inaugural-addresses",
       # The press release's speaker label before the 2013 address is no part of it.
       html_subs=[(r"THE PRESIDENT:\s*", "")],
       # The salutations are set as subheadings in the source.
-      demote=[r"(My )?([Ff]ellow[- ]?)?([Cc]itizens|[Cc]ountrymen).*"], hook=_inaugurals)
+      demote=[r"(My )?([Ff]ellow[- ]?)?([Cc]itizens|[Cc]ountrymen).*"], hook=_inaugurals,
+      # Hoover's (1929) and Johnson's (1965) addresses are printed with the sections' titles as paragraphs.
+      subheadings=[r"(?i)OUR PROGRESS|The Failure of Our System of Criminal Justice|Enforcement of the Eighteenth Amendment|"
+                   r"A National Investigation|The Relation of Government to Business|Cooperation by the Government|"
+                   r"PUBLIC HEALTH|WORLD PEACE|Party Responsibilities|Special Session of the Congress|"
+                   r"Other Mandates from the Election|The American Covenant|(?:JUSTICE|LIBERTY|UNION) AND CHANGE|THE AMERICAN BELIEF"])
 
 quirk("jefferson-memoir-and-letters-1", capitalise_headings=True, letters=True,
+      # The title over the Declaration's text as the memoir gives it.
+      subheadings=[r"The Declaration of Independence\."],
       start=r"^PREFACE\.$", refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"},
       # The note's subject, bracketed by the transcriber, becomes part of its heading; a broken
       # bar stands before the blank left for the sum.
@@ -315,6 +399,8 @@ quirk("jefferson-memoir-and-letters-1", capitalise_headings=True, letters=True,
                  (r"\u00a6(?:&mdash;)+-guineas", "&mdash;&mdash; guineas")])
 
 quirk("jefferson-memoir-and-letters-2", capitalise_headings=True, letters=True,
+      # The one letter whose heading the e-text sets as a paragraph.
+      headings=[r"LETTER CLXVII\.\W+TO JOHN JAY, November 14, 1788"],
       start=r"^LETTER I\.", cut=[(r"^LETTER I\. TO RICHARD HENRY LEE, April 22, 1786 LETTER II", None)],  # the list of letters
       refs={"re": r"^LETTER,? ([IVXLC]+)\b", "kind": "h"},
       # Printer's slips (a copyright sign for an o, a broken bar) and the Greek words of the
@@ -452,10 +538,14 @@ quirk("life-on-the-mississippi",
       image_bytes_per_pixel=0.06,
       start=r"^THE .BODY OF THE NATION.$", drop_images=[r"^front2", r"^titlepage", r"^624\."],
       # The e-text lost the apostrophe of a chapter title.
-      html_subs=[(r"A DYING MAN S CONFESSION", "A DYING MAN'S CONFESSION")])
+      html_subs=[(r"A DYING MAN S CONFESSION", "A DYING MAN'S CONFESSION")],
+      # The two legends told in chapter LIX have their titles as paragraphs in capitals.
+      subheadings=[r"PEBOAN AND SEEGWUN\.", r"A LEGEND OF WHITE-BEAR LAKE\."])
 
 quirk("narrative-of-frederick-douglass",
-      start=r"^PREFACE$", drop=[r"^THE END$"], demote=[r"FREDERICK DOUGLASS\."])
+      start=r"^PREFACE$", drop=[r"^THE END$"],
+      # The e-text's own modern sketch of his life, under his name, is not his.
+      cut=[(r"^FREDERICK DOUGLASS\.$", r"^CHAPTER I\.?$")])
 
 quirk("my-bondage-and-my-freedom",
       start=r"^EDITOR.S PREFACE$", drop=[r"^\d+ \(return\)"])
@@ -521,11 +611,28 @@ quirk("how-the-other-half-lives",
       drop_images=[r"^i018[tb]\."],
       start=r"^PREFACE\.$", drop=[r"^HOW THE OTHER HALF LIVES\.$", r"^PAGE (Introduction|\w+.{0,80}\d+ )"])
 
-quirk("twenty-years-at-hull-house",
-      # The e-text came from a web edition that framed every chapter with its own notices.
-      start=r'^"Preface\." by Jane Addams',
-      drop=[r"^\[Editor: ", r"^\[A Celebration of Women Writers\]", r"^This (book|chapter) has been put on-line",
-            r'^".*" by Jane Addams \(1860', r"^deHTML from", r"^For Project Gutenberg$"])
+def _hull_house(work):
+    """The e-text came from a web edition that framed every chapter with its own notices: from the
+    first "[Editor: …]" line after a chapter's text to its next heading, the lines are the web
+    edition's (who entered the chapter, a volunteer's own words, the chapter's title and pages),
+    not Addams's."""
+    out, notice = [], None
+    for b in work.blocks:
+        if isinstance(b, Para) and re.match(r"\[Editor:", plain(b.text).strip()):
+            notice = len(out) if notice is None else notice
+        if isinstance(b, Heading) and notice is not None:
+            del out[notice:]
+            notice = None
+        out.append(b)
+    if notice is not None:
+        del out[notice:]
+    work.blocks = out
+
+
+quirk("twenty-years-at-hull-house", hook=_hull_house,
+      # The dedication stands before the preface, the contents and the lists of plates, which go.
+      start=r"^TO THE MEMORY OF MY FATHER$", cut=[(r"^PREFACE$", r'^"Preface\." by Jane Addams')],
+      drop=[r'^"Preface\." by Jane Addams', r"^From: Twenty Years", r"^\[A Celebration of\s*Women Writers\]"])
 
 quirk("symbolism-of-freemasonry",
       start=r"^Preface\.?$", end=r"^Synoptical Index\.?$",
