@@ -27,6 +27,7 @@ class Para:
     text: str
     st: str = ""
     argument: bool = False  # the summary printed above a stanza: its number belongs to the stanza
+    kind: str = ""  # "dedication" or "epigraph": front matter set apart, centred
 
 
 @dataclass

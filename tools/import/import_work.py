@@ -60,6 +60,7 @@ def apply_quirks(work, q):
     drop = [re.compile(p) for p in q.get("drop", ())]
     heads = [re.compile(p) for p in q.get("headings", ())]
     subheads = [re.compile(p) for p in q.get("subheadings", ())]
+    front = [(re.compile(p), kind) for p, kind in q.get("front", ())]
     demote = [re.compile(p) for p in q.get("demote", ())]
     out = []
     follows = False
@@ -81,7 +82,10 @@ def apply_quirks(work, q):
             t = plain(b.text).strip()
             if any(d.search(t) for d in drop):
                 continue
-            if isinstance(b, Para) and any(h.fullmatch(t) for h in subheads):
+            kind = next((k for rx, k in front if rx.fullmatch(t)), "")
+            if kind:
+                b = Para(b.text, kind=kind)
+            elif isinstance(b, Para) and any(h.fullmatch(t) for h in subheads):
                 b = Heading(b.text.replace("\x03", " "), 3, b.st)
             elif isinstance(b, Para) and any(h.fullmatch(t) for h in heads):
                 b = Heading(b.text.replace("\x03", " "), 2, b.st)

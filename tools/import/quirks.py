@@ -9,6 +9,7 @@ import re
 #                     start up to (not including) the first later match of end
 #   drop              regexes: blocks whose text matches are dropped
 #   headings          regexes: paragraphs matching in full become headings
+#   front             (regex, kind) pairs: a paragraph or heading matching in full is a "dedication" or an "epigraph"
 #   subheadings       regexes: paragraphs matching in full become headings of a section within a chapter
 #   demote            regexes: headings matching in full become paragraphs
 #   skip_classes      extra HTML classes whose elements are left out
@@ -18,6 +19,7 @@ import re
 #   letters           True: addresses, datelines and closings of letters become one block each
 #   keep_images / drop_images  regexes on picture file names kept or left out whatever their size
 #   keep_notes_heading  True: a heading named "Notes" is a section of the book, not the notes' list
+#   own_punctuation   True: the text's punctuation is its writers' own, not the keyboard slips typography fixes
 #   hook              a function(work) for what no option can say, before the clean-up
 #   after             a function(work) run after the clean-up (headings merged, letters joined)
 QUIRKS = {}

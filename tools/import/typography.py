@@ -118,6 +118,28 @@ WRONG_WAY = [
     (re.compile("\u2018(?=(?:tis|twas|twere|twill|twould|pears|em|bout|gainst|neath|cause)\\b)", re.I), "\u2019"),
     (re.compile("(?<=[a-z])\u2018(?=[\\s.,;:!?]|$)"), "\u2019"),  # closing a word: boys’
     (re.compile("(?:(?<=^)|(?<=[\\s(\u2014\x01]))\u201d(?=[A-Za-z])"), "\u201c"),  # opening a quotation: “Come
+    (re.compile("(?<=[.,;:!?])\u2018(?=[\\s\x02]|$)"), "\u2019"),  # closing a quotation: Majesty.’
+    (re.compile("(?<=[.,;:!?])\u201c(?=[\\s\x02]|$)"), "\u201d"),  # 7 feet.”
+    (re.compile(" \u201c(?=[;,.:!?])"), "\u201d"),  # his “Crisis”;
+    # a quotation within a quotation: “‘He, but “’Tis
+    (re.compile("\u201c(\x01?)\u2019(?=\x01?[A-Z])(?!\x01?(?:Tis|Twas|Twere|Twill|Twould|Pears|Cause|Em|Bout)\\b)"), "\u201c\\1\u2018"),
+    (re.compile("(?<=[A-Za-z.])\u2018(?=s\\b)"), "\u2019"),  # Mr. B.’s
+    (re.compile("(?<=\\s)\u2018(?=\\d\\b)"), "\u2019"),  # 1862 and ’3
+    (re.compile("(?<=[a-z])(\x01?)\u201c(?=\x01?[A-Za-z])"), " \\1\u201c"),  # a quotation glued to the word before it
+]
+# Slips of the keyboard: a hyphen typed against a dash, a word split by a space after its hyphen, a full stop
+# doubled, a comma with no space after it, a fraction typed out.
+SLIPS = [
+    (re.compile("(?<=\\b[A-Za-z])\u2014-(?=[a-z])"), "\u2014\u2014"),  # a name left blank: b——h
+    (re.compile("\u2014{2,}-|-\u2014{2,}"), "\u2014\u2014"),
+    (re.compile("\u2014-+|-+\u2014"), "\u2014"),
+    (re.compile("-+(\x02)\u2014"), "\\1\u2014"),  # June 4—, the dash after the italics
+    (re.compile("(?<=[,;])-(?=[a-z])"), "\u2014"),  # gala dress;—and
+    (re.compile("(?<=\\w)\u2014 (?=\\w)"), "\u2014"),
+    (re.compile("(?<=[a-z])- (?!and\\b|or\\b|nor\\b|to\\b)(?=[A-Za-z])"), "-"),  # Hull-House
+    (re.compile("(?<=[A-Za-z])\\.\\.(?![.\u2026])"), "."),
+    (re.compile("(?<=[a-z]{2}),(?=[a-z]{2})"), ", "),
+    (re.compile("(?<=\\d)-1/2\\b"), "\u00bd"), (re.compile("(?<=\\d)-1/4\\b"), "\u00bc"), (re.compile("(?<=\\d)-3/4\\b"), "\u00be"),
 ]
 # Old contractions printed with a space, closed up as modern editions set them.
 SPACED = [
@@ -140,7 +162,7 @@ def fix(s, quirks=None):
     s = dashes(s)
     s = ellipses(s)
     s = quotes(s)
-    for rx, rep in WRONG_WAY + SPACED:
+    for rx, rep in WRONG_WAY + SPACED + ([] if quirks and quirks.get("own_punctuation") else SLIPS):
         s = rx.sub(rep, s)
     s = ANGLE.sub(_primes, s)
     s = MINUTES_SECONDS.sub("\\1\u2032\\2\u2033", s)

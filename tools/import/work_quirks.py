@@ -77,6 +77,7 @@ def _lenape(work):
 
 
 quirk("lenape-and-their-legends", after=_lenape, keep_notes_heading=True,
+      own_punctuation=True,  # the Walum Olum's Lenape lines, whose commas are the transcription's
       start=r"^PREFACE\.$", end=r"^INDEX OF AUTHORS\.?$",
       # Cross-references name notes by their printed number, which the renumbering keeps.
       html_subs=[(r"Footnote \[(\d+)\]", r"note \1"),
@@ -470,6 +471,8 @@ def _lewis_clark(work):
 
 
 quirk("journals-of-lewis-and-clark",
+      # The writers' own spelling and punctuation ("i,e", "over- Some"), which the keyboard-slip fixes would undo.
+      own_punctuation=True,
       # The journals use a hyphen for a dash, and stars of their own.
       text_subs=[(r"(?<=\w)-(?=[ \t]|\n[ \t]*\n|\n\[)", "--"), (r"(?<=[\w.,;])\*+", ""),
                  (r",_(?=\w)", ", "), (r"_+", "____")],
@@ -562,10 +565,12 @@ quirk("uncle-toms-cabin",
       start=r"^VOLUME I$")
 
 quirk("up-from-slavery",
-      start=r"^Preface$", demote=[r"UP FROM SLAVERY"])
+      # The dedication stands before the contents, which go.
+      start=r"^This volume is dedicated", front=[(r"This volume is dedicated.*", "dedication")],
+      drop=[r"^Preface Introduction UP FROM SLAVERY"], demote=[r"UP FROM SLAVERY"])
 
 quirk("souls-of-black-folk",
-      start=r"^The Forethought$", drop=[r"^THE END$"],
+      start=r"^To Burghardt and Yolande", front=[(r"To Burghardt and Yolande.*", "dedication")], drop=[r"^THE END$"],
       # The e-text lost the initial of the paragraph after the drop cap of the original.
       html_subs=[(r"<P>\s*uch was the dawn of Freedom", "<P>Such was the dawn of Freedom")],
       refs={"re": r"^([IVX]+)[.:] ", "kind": "h"})
@@ -631,7 +636,7 @@ def _hull_house(work):
 
 quirk("twenty-years-at-hull-house", hook=_hull_house,
       # The dedication stands before the preface, the contents and the lists of plates, which go.
-      start=r"^TO THE MEMORY OF MY FATHER$", cut=[(r"^PREFACE$", r'^"Preface\." by Jane Addams')],
+      start=r"^TO THE MEMORY OF MY FATHER$", front=[(r"TO THE MEMORY OF MY FATHER", "dedication")], cut=[(r"^PREFACE$", r'^"Preface\." by Jane Addams')],
       drop=[r'^"Preface\." by Jane Addams', r"^From: Twenty Years", r"^\[A Celebration of\s*Women Writers\]"])
 
 quirk("symbolism-of-freemasonry",

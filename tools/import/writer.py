@@ -67,7 +67,8 @@ def write(work, path):
             text = inline(b.text.replace(BR, " "), numbers).replace("\\\n", " ")
             out.append("#" * min(max(b.level, 1), 6) + " " + (("{#%s} " % b.st) if b.st else "") + text)
         elif isinstance(b, Para):
-            out.append((("{#%s} " % b.st) if b.st else "") + inline(b.text, numbers))
+            mark = ("{#%s} " % b.st) if b.st else ("{.%s} " % b.kind) if b.kind else ""
+            out.append(mark + inline(b.text, numbers))
         elif isinstance(b, Image):
             alt = re.sub(r"([\\\[\]])", r"\\\1", plain(b.alt))
             out.append("![%s](../images/%s/%s)" % (alt, work.key, b.name))
