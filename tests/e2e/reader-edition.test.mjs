@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Places of the real books where a transcription's apparatus, a heading set as a paragraph, a dedication or a
 // keyboard slip was put right by the importer, read in the reader as the reader shows them.
 import { test } from 'node:test';
