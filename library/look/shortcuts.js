@@ -109,7 +109,6 @@
     }
     if (chosen) __qxJumpToEntry(chosen.idx, 14, true, chosen.marker);
   }
-  window.__qxSectionStep = sectionStep;
 
   function onButton(el) {
     if (!el || !el.closest) return false;

@@ -134,16 +134,11 @@
   }
   function markSoon() { if (!frame) frame = requestAnimationFrame(markCurrent); }
 
-  function follow(el) {
-    if (typeof window.qxAudioFollowTo === "function") __qxGuard(function () { qxAudioFollowTo(el); });
-  }
-
   function onSheetClick(e) {
     var it = e.target.closest && e.target.closest(".mtoc-item");
     if (it) {
       var item = items[Number(it.getAttribute("data-t"))];
-      var el = item ? __qxJumpToEntry(item.idx, 14, false, item.marker) : null;
-      if (el) follow(el);
+      if (item) __qxJumpToEntry(item.idx, 14, false, item.marker);
       qxContentsClose();
       return;
     }
@@ -153,7 +148,6 @@
       if (marker) {
         marker.classList.add("st-highlight");
         setTimeout(function () { marker.classList.remove("st-highlight"); }, 1600);
-        follow(marker);
       }
       qxContentsClose();
     }

@@ -181,16 +181,14 @@
     if (existing) nb.removeBookmark(key, existing.id); else nb.addBookmark(work, passage);
   }
 
-  function installCommand() {
-    __qxWrap("toggleBookmark", function (fallback) {
-      return function () {
-        var work = readerWork(), col = content();
-        var passage = work && col ? passageAtTop(col) : null;
-        if (!passage) return fallback.apply(this, arguments);
-        togglePassage(work, passage);
-      };
-    }, "notebook");
-  }
+  __qxWrap("toggleBookmark", function (fallback) {
+    return function () {
+      var work = readerWork(), col = content();
+      var passage = work && col ? passageAtTop(col) : null;
+      if (!passage) return fallback.apply(this, arguments);
+      togglePassage(work, passage);
+    };
+  }, "notebook");
 
   /* ---- Ribbons ---- */
 
@@ -330,10 +328,7 @@
       .observe(document.body, { childList: true, subtree: true });
     var view = $("reader-view");
     if (view) {
-      new MutationObserver(function () {
-        installCommand();
-        nb.ribbonsSoon();
-      }).observe(view, { attributes: true, attributeFilter: ["class"] });
+      new MutationObserver(nb.ribbonsSoon).observe(view, { attributes: true, attributeFilter: ["class"] });
     }
   }
 
@@ -344,6 +339,5 @@
     setTimeout(function () { __qxGuard(function () { addToolbarAction(document.querySelector(".qx-seltool")); }); }, 30);
   });
 
-  installCommand();
   watch();
 })();
