@@ -123,6 +123,5 @@
   function afterFirstFrame() {
     requestAnimationFrame(function () { setTimeout(begin, 0); });
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", afterFirstFrame);
-  else afterFirstFrame();
+  __qxOnBoot("intro/start-screen", afterFirstFrame);
 })();
