@@ -64,12 +64,13 @@
     if (page) return true;
     page = document.createElement("div");
     page.id = "qx-cont";
+    page.className = "qx-page";
     page.setAttribute("role", "dialog");
     page.setAttribute("aria-modal", "true");
     page.setAttribute("aria-labelledby", "qx-cont-h");
     page.setAttribute("tabindex", "-1");
-    page.innerHTML = '<div class="qx-cont-in"><header class="qx-cont-head">' +
-      '<button type="button" class="qx-cont-back" aria-label="Back to the library">' + CHEVRON + "<span>Library</span></button>" +
+    page.innerHTML = '<div class="qx-page-in qx-cont-in"><header class="qx-page-head">' +
+      '<button type="button" class="qx-page-back qx-cont-back" aria-label="Back to the library">' + CHEVRON + "<span>Library</span></button>" +
       '<h1 id="qx-cont-h">Continue</h1></header><div class="qx-cont-body"></div>' +
       '<div class="qx-cont-empty"><p class="qx-cont-empty-t">Nothing to continue yet</p>' +
       "<p>Open a text or start an audiobook: the place where you stop will be kept here.</p></div></div>";

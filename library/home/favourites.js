@@ -22,8 +22,6 @@
     return !!(p && typeof p === "object" && p[key]);
   }
 
-  window.qxIsFav = has;
-
   window.qxToggleFav = function (key) {
     if (!key) return;
     var favs = list();

@@ -105,8 +105,6 @@
   }
 
   window.__qxNameCoin = nameCoin;
-  window.__qxCoinLines = coinLines;
-  window.__qxCoinInitials = coinInitials;
   window.__qxCoinLetters = coinLetters;
   window.__qxPortraitOf = portraitOf;
 

@@ -27,7 +27,6 @@
     star: '<path d="M12 3.2l2.6 5.5 6 .8-4.4 4.1 1.1 6L12 16.7l-5.3 2.9 1.1-6-4.4-4.1 6-.8z"/>',
     asterisk: '<path d="M12 4v16M5.1 8l13.8 8M18.9 8L5.1 16"/>'
   };
-  window.__qxEmblemNames = Object.keys(EMBLEMS);
 
   function emblem(glyph) {
     return SVG_HEAD + (EMBLEMS[glyph] || EMBLEMS.asterisk) + "</svg>";

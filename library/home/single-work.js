@@ -8,7 +8,6 @@
 
   // Other translations and source-language texts of one work share its stem.
   function stem(key) { return String(key).replace(/-(b|c|e|gr|[a-h])$/, ""); }
-  window.__qxWorkStem = stem;
 
   function buildCache() {
     cache = {};

@@ -104,7 +104,7 @@
     }
     var waited = 0;
     loadFace();
-    (function wait() {
+    __qxRetry(function () {
       if (sceneReady() && faceReady) {
         root.classList.add("qx-lib3d-on");
         showTitle();
@@ -113,9 +113,10 @@
         reveal();
       } else {
         waited += WAIT_EVERY_MS;
-        setTimeout(wait, WAIT_EVERY_MS);
+        return false;
       }
-    })();
+      return true;
+    }, WAIT_EVERY_MS, Infinity);
   }
 
   // After the library's first frame, like the scene the title waits for, so that the start screen adds nothing to
@@ -123,6 +124,5 @@
   function afterFirstFrame() {
     requestAnimationFrame(function () { setTimeout(begin, 0); });
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", afterFirstFrame);
-  else afterFirstFrame();
+  __qxOnBoot("intro/start-screen", afterFirstFrame);
 })();

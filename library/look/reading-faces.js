@@ -17,6 +17,5 @@
     else setTimeout(warm, 300);
   }
 
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", afterHome);
-  else afterHome();
+  __qxOnBoot("look/reading-faces", afterHome);
 })();

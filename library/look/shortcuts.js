@@ -16,22 +16,15 @@
   var chain = [
     { name: "search", isOpen: function () { return !!(window.__qxOmni && __qxOmni.isOpen()); }, close: function () { __qxOmni.close(); } },
     { name: "pdf-progress", isOpen: function () { return hasClass("qx-pdf-prog"); }, close: function () {} },
-    { name: "downloads", isOpen: function () { return hasClass("qx-dl-menu") && typeof window.qxClosePdfList === "function"; }, close: function () { qxClosePdfList(); } },
+    { name: "downloads", isOpen: function () { return hasClass("qx-dl-menu"); }, close: function () { qxClosePdfList(); } },
     { name: "help", isOpen: function () { return hasClass("qx-pc-help"); }, close: function () { qxHideShortcuts(); } },
     { name: "detail", isOpen: function () { return hasClass("book-detail"); }, close: function () { call("closeDetail"); } },
     { name: "notes", isOpen: function () { return hasClass("qx-panel"); }, close: function () {} },
     { name: "lightbox", isOpen: function () { return hasClass("tolvar-lightbox"); }, close: function () { $("tolvar-lightbox").classList.remove("open"); } },
     { name: "footnote", isOpen: function () { return hasClass("fn-popup"); }, close: function () { call("hideFootnotePopup"); } },
-    { name: "contents", isOpen: function () { return hasClass("qx-mtoc") && typeof window.qxContentsClose === "function"; }, close: function () { qxContentsClose(); } },
-    { name: "more", isOpen: function () { return hasClass("qx-more-sheet") && typeof window.qxMoreClose === "function"; }, close: function () { qxMoreClose(); } },
-    {
-      name: "settings",
-      isOpen: function () { return hasClass("reading-settings-pop"); },
-      close: function () {
-        if (typeof window.__qxCloseReadingSettings === "function") __qxCloseReadingSettings();
-        else $("reading-settings-pop").classList.remove("open");
-      }
-    },
+    { name: "contents", isOpen: function () { return hasClass("qx-mtoc"); }, close: function () { qxContentsClose(); } },
+    { name: "more", isOpen: function () { return hasClass("qx-more-sheet"); }, close: function () { qxMoreClose(); } },
+    { name: "settings", isOpen: function () { return hasClass("reading-settings-pop"); }, close: function () { __qxCloseReadingSettings(); } },
     { name: "find", isOpen: function () { return readerOpen() && findBarShown(); }, close: function () { call("toggleStephanusSearch"); } },
     { name: "reader", isOpen: readerOpen, close: function () { call("closeReader"); } }
   ];
@@ -116,7 +109,6 @@
     }
     if (chosen) __qxJumpToEntry(chosen.idx, 14, true, chosen.marker);
   }
-  window.__qxSectionStep = sectionStep;
 
   function onButton(el) {
     if (!el || !el.closest) return false;

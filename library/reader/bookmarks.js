@@ -36,11 +36,13 @@
 
   window.saveBookmarks = function (store) { __qxStore.setMap(KEY, store, bookmarkList); };
 
-  function listOf(store, id) {
-    var v = store[id];
-    if (Array.isArray(v)) return v;
-    return v && typeof v === "object" ? [v] : [];
-  }
+  // A work's bookmarks, from `store` (a getBookmarks result, read afresh when not given). Its view has already
+  // made every value a list of bookmarks, so this is the store's own list, which the caller may change and save
+  // with the store; an empty new one when the work has none.
+  window.qxBookmarksOf = function (key, store) {
+    var list = (store || getBookmarks())[key];
+    return Array.isArray(list) ? list : [];
+  };
 
   function clean(s) { return String(s || "").replace(/\s+/g, " ").trim(); }
 
@@ -83,7 +85,7 @@
     var st = nearestStephanusAt();
 
     var store = getBookmarks();
-    var list = listOf(store, id);
+    var list = qxBookmarksOf(id, store);
     var at = -1;
     for (var i = 0; i < list.length && at < 0; i++) {
       if (Math.abs((Number(list[i].scrollTop) || 0) - s) < 40) at = i;
@@ -120,7 +122,7 @@
     var btn = document.getElementById("bookmark-btn");
     var work = window.currentDialogue;
     if (!btn || !work) return;
-    var n = listOf(getBookmarks(), work.key || work.en).length;
+    var n = qxBookmarksOf(work.key || work.en).length;
     btn.classList.toggle("active", n > 0);
     btn.title = n > 0 ? n + (n === 1 ? " bookmark" : " bookmarks") + " — tap to add at this spot" : "Bookmark this position";
     var icon = document.getElementById("bookmark-icon");
@@ -130,7 +132,7 @@
   window.renderBookmarksPanel = function () { refreshRows(); };
 
   window.openBookmark = function (key, id) {
-    var list = listOf(getBookmarks(), key);
+    var list = qxBookmarksOf(key);
     if (!list.length) return;
     var bm = null;
     for (var i = 0; id && i < list.length; i++) if (list[i].id === id) { bm = list[i]; break; }

@@ -134,16 +134,11 @@
   }
   function markSoon() { if (!frame) frame = requestAnimationFrame(markCurrent); }
 
-  function follow(el) {
-    if (typeof window.qxAudioFollowTo === "function") __qxGuard(function () { qxAudioFollowTo(el); });
-  }
-
   function onSheetClick(e) {
     var it = e.target.closest && e.target.closest(".mtoc-item");
     if (it) {
       var item = items[Number(it.getAttribute("data-t"))];
-      var el = item ? __qxJumpToEntry(item.idx, 14, false, item.marker) : null;
-      if (el) follow(el);
+      if (item) __qxJumpToEntry(item.idx, 14, false, item.marker);
       qxContentsClose();
       return;
     }
@@ -153,7 +148,6 @@
       if (marker) {
         marker.classList.add("st-highlight");
         setTimeout(function () { marker.classList.remove("st-highlight"); }, 1600);
-        follow(marker);
       }
       qxContentsClose();
     }
@@ -170,6 +164,7 @@
   }
 
   function open() {
+    __qxReaderBar.closeOthers("contents");
     var sheet = build();
     fill($("qx-mtoc-body"), __qxCurrentText());
     $("qx-mtoc-backdrop").classList.add("open");
@@ -194,27 +189,12 @@
   };
 
   function ensureButton() {
-    var group = document.querySelector(".reader-topbar-actions");
-    if (!group || $("qx-mtoc-btn")) return;
-    var btn = document.createElement("button");
-    btn.type = "button";
-    btn.id = "qx-mtoc-btn";
-    btn.className = "mtoc-btn";
-    btn.title = "Contents";
-    btn.setAttribute("aria-label", "Contents");
-    btn.setAttribute("aria-haspopup", "dialog");
-    btn.setAttribute("aria-expanded", "false");
-    btn.innerHTML = ICON;
-    btn.addEventListener("click", function (e) {
-      e.stopPropagation();
-      if (isOpen()) qxContentsClose(); else open();
-    });
-    group.insertBefore(btn, group.firstChild);
+    __qxReaderBar.button({
+      id: "qx-mtoc-btn", className: "mtoc-btn", title: "Contents", label: "Contents", popup: "dialog", icon: ICON,
+      onClick: function () { if (isOpen()) qxContentsClose(); else open(); }
+    }, function (group, btn) { group.insertBefore(btn, group.firstChild); });
   }
-
-  __qxWrap("closeReader", function (kept, guard) {
-    return function () { guard(qxContentsClose); return kept.apply(this, arguments); };
-  }, "contents-sheet");
+  __qxReaderBar.popover("contents", qxContentsClose);
 
   function start() {
     ensureButton();

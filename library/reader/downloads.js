@@ -28,26 +28,16 @@ var QX_DOWNLOADS = { files: "./", library: "./" };
   };
 
   function ensureButton() {
-    var group = document.querySelector(".reader-topbar-actions");
-    if (!group || $("qx-pdf-btn")) return !!group;
-    var btn = document.createElement("button");
-    btn.type = "button";
-    btn.id = "qx-pdf-btn";
-    btn.className = "icon-btn";
-    btn.title = "Download — this book as PDF or EPUB, or the whole library";
-    btn.setAttribute("aria-label", "Library & downloads — PDFs, EPUBs and extras");
-    btn.setAttribute("aria-haspopup", "menu");
-    btn.setAttribute("aria-expanded", "false");
-    btn.innerHTML = ICON;
-    btn.addEventListener("click", function (e) {
-      e.preventDefault();
-      e.stopPropagation();
-      toggleMenu(btn);
+    var btn = __qxReaderBar.button({
+      id: "qx-pdf-btn", title: "Download — this book as PDF or EPUB, or the whole library",
+      label: "Library & downloads — PDFs, EPUBs and extras", popup: "menu", icon: ICON,
+      onClick: function (e, button) { e.preventDefault(); toggleMenu(button); }
+    }, function (group, button) {
+      var bookmark = $("bookmark-btn");
+      if (bookmark && bookmark.parentNode === group) group.insertBefore(button, bookmark); else group.appendChild(button);
     });
-    var bookmark = $("bookmark-btn");
-    if (bookmark && bookmark.parentNode === group) group.insertBefore(btn, bookmark); else group.appendChild(btn);
-    qxUpdatePdfBtn();
-    return true;
+    if (btn) qxUpdatePdfBtn();
+    return !!btn;
   }
 
   function link(href, label, tag, small, download) {
@@ -122,6 +112,7 @@ var QX_DOWNLOADS = { files: "./", library: "./" };
       menu.setAttribute("aria-label", "Download");
       document.body.appendChild(menu);
     }
+    __qxReaderBar.closeOthers("downloads");
     fill(menu);
     menu.classList.add("open");
     place(menu, btn);
@@ -137,6 +128,7 @@ var QX_DOWNLOADS = { files: "./", library: "./" };
     var btn = $("qx-pdf-btn");
     if (btn) btn.setAttribute("aria-expanded", "false");
   };
+  __qxReaderBar.popover("downloads", qxClosePdfList);
 
   document.addEventListener("click", function (e) {
     var menu = $("qx-dl-menu");

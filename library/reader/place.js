@@ -116,7 +116,7 @@
 
   // Opens a work at a place; the reader applies it once the text is rendered (see view.js).
   window.qxOpenAt = function (work, place) {
-    window.__qxPendingPlace = work && place ? { key: work.key, ei: place.ei, eo: place.eo } : null;
-    openReader(work, place && typeof place.scrollTop === "number" ? place.scrollTop : undefined);
+    var scrollTop = place && typeof place.scrollTop === "number" ? place.scrollTop : undefined;
+    openReader(work, scrollTop, false, { place: place ? { ei: place.ei, eo: place.eo } : null });
   };
 })();

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 /* Reading progress: one record per work in "dovrel_progress", saved 800 ms after scrolling
    pauses (which also moves the route's anchor), and the most recently read work. */
-var scrollSaveTimer = null;
-
 (function () {
   var KEY = "dovrel_progress";
+  var scrollSaveTimer = null; // the one pending save
 
   function area() { return document.getElementById("reader-content"); }
 
@@ -74,6 +73,11 @@ var scrollSaveTimer = null;
       recordProgress(cur.key, col.scrollTop);
       qxUpdateUrl(true);
     }, 800);
+  };
+
+  window.cancelProgressSave = function () {
+    clearTimeout(scrollSaveTimer);
+    scrollSaveTimer = null;
   };
 
   // Leaving or reloading the page inside the 800 ms pause still keeps the exact place.

@@ -3,7 +3,6 @@
    opens works from the address, and keeping the address in step with the reading place. */
 var QX_HASH_PREFIX = "#/read/";
 var QX_KEY_ALIASES = { "republic-jowett": "republic" };
-var qxPendingAnchor = null;
 
 (function () {
   function area() { return document.getElementById("reader-content"); }
@@ -155,8 +154,7 @@ var qxPendingAnchor = null;
     if (!r) return false;
     var work = qxResolveDialogue(r.key);
     if (!work) return false;
-    qxPendingAnchor = r.anchor;
-    openReader(work, undefined, true);
+    openReader(work, undefined, true, { anchor: r.anchor });
     return true;
   };
 

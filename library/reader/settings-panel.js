@@ -67,7 +67,6 @@
     var state = value === "show" ? "off" : "on";
     root.setAttribute("data-hide-gr", state);
     __qxStore.set("tolvar_hide_gr", state);
-    if (typeof window.syncGreekAllBtn === "function") __qxGuard(syncGreekAllBtn);
     refresh();
   };
 
@@ -98,33 +97,25 @@
   }
 
   function insertButton() {
-    if (document.getElementById("reading-settings-btn")) return;
-    var actions = document.querySelector(".reader-topbar-actions");
-    if (!actions) return;
-    var btn = document.createElement("button");
-    btn.type = "button";
-    btn.id = "reading-settings-btn";
-    btn.className = "icon-btn";
-    btn.title = "Reading settings (theme, spacing, margins)";
-    btn.setAttribute("aria-label", "Reading settings");
-    btn.setAttribute("aria-controls", "reading-settings-pop");
-    btn.setAttribute("aria-expanded", "false");
-    btn.innerHTML = SUN;
-    btn.addEventListener("click", function (e) {
-      e.stopPropagation();
-      if (typeof window.qxMoreClose === "function") __qxGuard(qxMoreClose);
-      var panel = buildPanel();
-      if (!panel) return;
-      var open = panel.classList.toggle("open");
-      btn.setAttribute("aria-expanded", open ? "true" : "false");
-      refresh();
-      // Opened from the keyboard (a click without a pointer), the panel takes the focus on its current choice.
-      if (open && e.detail === 0) {
-        var choice = panel.querySelector("button.active") || panel.querySelector("button");
-        if (choice) choice.focus();
-      }
-    });
-    actions.insertBefore(btn, actions.firstChild);
+    __qxReaderBar.button({
+      id: "reading-settings-btn", title: "Reading settings (theme, spacing, margins)", label: "Reading settings",
+      controls: "reading-settings-pop", icon: SUN, onClick: togglePanel
+    }, function (group, btn) { group.insertBefore(btn, group.firstChild); });
+  }
+
+  function togglePanel(e, btn) {
+    var panel = buildPanel();
+    if (!panel) return;
+    var open = !panel.classList.contains("open");
+    if (open) __qxReaderBar.closeOthers("settings");
+    panel.classList.toggle("open", open);
+    btn.setAttribute("aria-expanded", open ? "true" : "false");
+    refresh();
+    // Opened from the keyboard (a click without a pointer), the panel takes the focus on its current choice.
+    if (open && e.detail === 0) {
+      var choice = panel.querySelector("button.active") || panel.querySelector("button");
+      if (choice) choice.focus();
+    }
   }
 
   function closePanel() {
@@ -135,6 +126,7 @@
     if (btn) btn.setAttribute("aria-expanded", "false");
   }
   window.__qxCloseReadingSettings = closePanel;
+  __qxReaderBar.popover("settings", closePanel);
 
   function start() {
     insertButton();
@@ -167,13 +159,6 @@
         if (!content) return;
         content.setAttribute("data-kind", (work && work.kind) || (rec && rec.kind) || "dialogue");
       });
-      return kept.apply(this, arguments);
-    };
-  }, "reader-settings");
-
-  __qxWrap("closeReader", function (kept, guard) {
-    return function () {
-      guard(closePanel);
       return kept.apply(this, arguments);
     };
   }, "reader-settings");

@@ -15,7 +15,6 @@
   var STAYS_OPEN = { "zoom-in": 1, "zoom-out": 1, "qx-locus-chip": 1 };
 
   function $(id) { return document.getElementById(id); }
-  function actions() { return document.querySelector(".reader-topbar-actions"); }
 
   function zoomButton(dir) {
     var list = document.querySelectorAll(".reader-topbar .zoom-btn, .reader-topbar-actions button");
@@ -154,7 +153,7 @@
     var veil = $("qx-more-veil");
     fill(sheet);
     borrowSwitch(sheet);
-    if (typeof window.__qxCloseReadingSettings === "function") __qxCloseReadingSettings();
+    __qxReaderBar.closeOthers("more");
     place(sheet, veil);
     veil.classList.add("open");
     sheet.classList.add("open");
@@ -174,6 +173,7 @@
     if (btn) btn.setAttribute("aria-expanded", "false");
     if (wasOpen && sheet.contains(document.activeElement) && btn && btn.offsetParent) btn.focus({ preventScroll: true });
   };
+  __qxReaderBar.popover("more", qxMoreClose);
 
   function isOpen() { var s = $("qx-more-sheet"); return !!(s && s.classList.contains("open")); }
 
@@ -202,42 +202,16 @@
   }
 
   function ensureButton() {
-    var group = actions();
-    if (!group) return;
-    var btn = $("qx-more-btn");
-    if (!btn) {
-      btn = document.createElement("button");
-      btn.type = "button";
-      btn.id = "qx-more-btn";
-      btn.className = "icon-btn";
-      btn.title = "More";
-      btn.setAttribute("aria-label", "More reader tools");
-      btn.setAttribute("aria-haspopup", "dialog");
-      btn.setAttribute("aria-expanded", "false");
-      btn.innerHTML = DOTS;
-      btn.addEventListener("click", function (e) {
-        e.stopPropagation();
-        if (isOpen()) qxMoreClose(); else open();
-      });
-    }
-    if (btn.parentNode !== group || group.lastElementChild !== btn) group.appendChild(btn);
+    var btn = __qxReaderBar.button({
+      id: "qx-more-btn", title: "More", label: "More reader tools", popup: "dialog", icon: DOTS,
+      onClick: function () { if (isOpen()) qxMoreClose(); else open(); }
+    }, function (group, button) { group.appendChild(button); });
+    // Buttons other modules add later go before it: it stays the last of the group.
+    if (btn && btn.parentNode.lastElementChild !== btn) btn.parentNode.appendChild(btn);
   }
   qxOnReader(ensureButton);
 
   window.addEventListener("resize", function () { if (isOpen()) qxMoreClose(); });
-  __qxWrap("openReader", function (kept, guard) {
-    return function () { guard(qxMoreClose); return kept.apply(this, arguments); };
-  }, "tools-sheet");
-  __qxWrap("closeReader", function (kept, guard) {
-    return function () {
-      guard(function () {
-        qxMoreClose();
-        if (typeof window.__qxCloseReadingSettings === "function") __qxCloseReadingSettings();
-        if (typeof window.qxClosePdfList === "function") qxClosePdfList();
-      });
-      return kept.apply(this, arguments);
-    };
-  }, "tools-sheet");
 
   /* ---- the top bar's tightening on crowded widths ---- */
 

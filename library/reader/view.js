@@ -54,20 +54,18 @@ var currentDialogue = null;
 
   function ensureAll() { if (typeof __qxEnsureAll === "function") __qxEnsureAll(); }
 
-  // Where a rendered work opens: a place asked for (bookmarks), an offset asked for, the route's anchor, the
-  // stored place; the stored place also wins over an anchor that names the same block or after a reload, since
-  // it keeps the exact line the anchor only names the block of. Returns the entry to render first (null: an offset
-  // with no entry, which needs every block) and the step that puts the view there once it is rendered.
-  function openingPlace(work, content, scrollTop, fromRoute) {
-    var pending = window.__qxPendingPlace;
-    window.__qxPendingPlace = null;
-    var anchor = fromRoute ? qxPendingAnchor : null;
-    if (fromRoute) qxPendingAnchor = null;
+  // Where a rendered work opens: a place asked for (bookmarks: how.place), an offset asked for, the route's anchor
+  // (how.anchor), the stored place; the stored place also wins over an anchor that names the same block or after a
+  // reload, since it keeps the exact line the anchor only names the block of. Returns the entry to render first
+  // (null: an offset with no entry, which needs every block) and the step that puts the view there once it is rendered.
+  function openingPlace(work, content, scrollTop, fromRoute, how) {
+    var asked = how.place;
+    var anchor = fromRoute ? how.anchor : null;
     var wasReload = reloading;
     reloading = false;
-    if (pending && pending.key === work.key) {
-      return { at: pending.ei, apply: function () {
-        if (!qxPlaceAt(pending.ei, pending.eo) && scrollTop != null) { ensureAll(); applyOffset(work, content, scrollTop); }
+    if (asked) {
+      return { at: asked.ei, apply: function () {
+        if (!qxPlaceAt(asked.ei, asked.eo) && scrollTop != null) { ensureAll(); applyOffset(work, content, scrollTop); }
       } };
     }
     if (scrollTop != null) return { at: null, apply: function () { applyOffset(work, content, scrollTop); } };
@@ -81,10 +79,10 @@ var currentDialogue = null;
     return rec ? byRecord : { at: 0, apply: function () {} };
   }
 
-  function render(work, text, scrollTop, fromRoute) {
+  function render(work, text, scrollTop, fromRoute, how) {
     var content = $("reader-content");
     if (!content) return;
-    var place = openingPlace(work, content, scrollTop, fromRoute);
+    var place = openingPlace(work, content, scrollTop, fromRoute, how);
     __qxRenderBlocks(content, text, place.at);
     if (place.at === null) ensureAll();
     callWith("buildSectionChips", [text]);
@@ -102,33 +100,31 @@ var currentDialogue = null;
     call("updateBookmarkIcon");
   }
 
-  function showError(work, err, scrollTop) {
+  function showError(work, err, scrollTop, how) {
     var content = $("reader-content");
     if (!content) return;
     var message = err && err.message ? err.message : String(err);
     content.innerHTML = '<div class="book-error"><p>Could not load ' + esc(work.en) + ".<br>" +
       '<span class="book-error-msg">' + esc(message) + "</span><br>" +
       '<button type="button" class="book-retry">Retry</button></p></div>';
-    content.querySelector(".book-retry").addEventListener("click", function () { retry(work, scrollTop); });
+    content.querySelector(".book-retry").addEventListener("click", function () { retry(work, scrollTop, how); });
   }
 
-  // Retry stands in for the failed open: it replaces the history entry and keeps the address's anchor.
-  function retry(work, scrollTop) {
+  // Retry stands in for the failed open: it replaces the history entry, keeps the address's anchor and the place
+  // the failed open asked for.
+  function retry(work, scrollTop, how) {
     var r = qxParseHash();
     var onRoute = !!(r && work && qxResolveDialogue(r.key) === work);
-    if (onRoute) qxPendingAnchor = r.anchor;
-    else window.__qxReplaceNext = true;
-    openReader(work, scrollTop, onRoute);
+    openReader(work, scrollTop, onRoute, { place: how.place, anchor: onRoute ? r.anchor : null, replace: !onRoute });
   }
 
-  function pushHistory(work, fromRoute) {
+  function pushHistory(work, fromRoute, how) {
     var route = qxBuildHash(work.key);
     var state = { reader: true, key: work.key };
     try {
       if (fromRoute) {
         history.replaceState(state, "", location.hash || route);
-      } else if (window.__qxReplaceNext) {
-        window.__qxReplaceNext = false;
+      } else if (how.replace) {
         history.replaceState(state, "", route);
       } else {
         history.pushState(state, "", route);
@@ -157,7 +153,10 @@ var currentDialogue = null;
     if (first) first.focus({ preventScroll: true });
   }
 
-  window.openReader = function (work, scrollTop, fromRoute) {
+  // how (optional): {place: {ei, eo}} to open at that place, {anchor} with fromRoute for the route's anchor,
+  // {replace: true} to replace the history entry instead of adding one.
+  window.openReader = function (work, scrollTop, fromRoute, how) {
+    how = how || {};
     window.__qxCurrent = work;
     currentDialogue = work;
     var mine = ++openCount;
@@ -197,19 +196,19 @@ var currentDialogue = null;
     }
 
     if (text.entries && text.entries.length) {
-      render(work, text, scrollTop, fromRoute);
+      render(work, text, scrollTop, fromRoute, how);
     } else {
       if (content) {
         content.innerHTML = '<div class="book-loading"><div class="book-spinner" aria-hidden="true"></div>' +
           "<p>Loading " + esc(text.title || title) + "…</p></div>";
       }
       loadBook(key).then(function () {
-        if (mine === openCount && currentDialogue === work) render(work, text, scrollTop, fromRoute);
+        if (mine === openCount && currentDialogue === work) render(work, text, scrollTop, fromRoute, how);
       }, function (err) {
-        if (mine === openCount && currentDialogue === work) showError(work, err, scrollTop);
+        if (mine === openCount && currentDialogue === work) showError(work, err, scrollTop, how);
       });
     }
-    pushHistory(work, fromRoute);
+    pushHistory(work, fromRoute, how);
   };
 
   window.closeReader = function () {
@@ -222,8 +221,7 @@ var currentDialogue = null;
     if (work && work.key && content) {
       callWith("recordProgress", [work.key, content.scrollTop]);
       content.removeEventListener("scroll", onReaderScroll);
-      clearTimeout(window.scrollSaveTimer);
-      window.scrollSaveTimer = null;
+      cancelProgressSave();
     }
     var lib = $("library-view"), view = $("reader-view");
     if (view) view.classList.remove("open");

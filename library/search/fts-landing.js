@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 /* Opening a full-text result on exactly the words that were clicked: the result's entry and the words
    its snippet opens on are carried into the reader, whose find bar makes that occurrence current.
-   Landing waits for the work to be rendered however long that takes; only leaving the work cancels it. */
+   Landing waits for the work to be rendered however long that takes; leaving the work, or its failing to load, ends
+   the wait. */
 (function () {
   'use strict';
   if (!__qxOnce('__qxFtsLanding')) return;
@@ -73,9 +74,11 @@
     var mine = ++latest;
     var input = $('stephanus-input');
     if (input) input.value = query; // until the words themselves are known
-    // However long the work takes to render; a later landing or leaving the work ends the wait.
+    // However long the work takes to render; a later landing, leaving the work or its load failing ends the wait.
+    var failed = false;
+    loadBook(work.key).catch(function () { failed = true; });
     __qxRetry(function () {
-      if (mine !== latest || !readerOn(work)) return true;
+      if (failed || mine !== latest || !readerOn(work)) return true;
       var block = r.entry != null ? document.querySelector('#reader-content [data-entry-idx="' + r.entry + '"]') : null;
       if (!block && !document.querySelector('#reader-content .speech-text, #reader-content .narrative-text')) return false;
       try { landIn(r, query, wholeWords, block); } catch (e) { console.warn('[qx] full-text landing', e); }

@@ -339,10 +339,10 @@
     }
   }, true);
 
-  // The library's own filter field becomes a door into this dialog.
+  // The library's own filter field (in the document's markup, before this script) becomes a door into this dialog.
   (function adoptFilterField() {
     var field = document.getElementById('lib-search-input');
-    if (!field) { setTimeout(adoptFilterField, 300); return; }
+    if (!field) return;
     field.readOnly = true;
     field.setAttribute('inputmode', 'none');
     field.placeholder = 'Search everything…';

@@ -5,8 +5,8 @@
 //   }, 'my-mark');
 // keeps the current global, installs the returned function under the same name (so later wrappers run outermost),
 // and returns false when the target is missing or already carries the mark. guard(fn) runs a module's own addition
-// and logs a "[qx]" warning instead of letting its error break the wrapped call. __qxWrapWhenReady polls for targets
-// defined later; __qxOnce(flag) is the install-once test.
+// and logs a "[qx]" warning instead of letting its error break the wrapped call. __qxOnce(flag) is the install-once
+// test.
 //
 // Start-up: __qxOnBoot(name, fn) puts a module's start on the one boot list, run in order at DOMContentLoaded (the
 // order of registration, which is the order of the document), or at once when the list has already run;
@@ -52,17 +52,6 @@
     })();
   }
 
-  // For targets that another module defines later: try every `every` ms, give up after `tries` failed attempts.
-  function wrapWhenReady(name, makeWrapper, mark, every, tries) {
-    if (typeof window[name] === 'function') return wrap(name, makeWrapper, mark);
-    retry(function () {
-      if (typeof window[name] !== 'function') return false;
-      wrap(name, makeWrapper, mark);
-      return true;
-    }, every || 50, tries === undefined ? 51 : tries);
-    return false;
-  }
-
   var bootList = [];
   var bootRan = [];
   var booting = document.readyState === 'loading';
@@ -99,7 +88,6 @@
 
   window.__qxGuard = guard;
   window.__qxWrap = wrap;
-  window.__qxWrapWhenReady = wrapWhenReady;
   window.__qxOnce = once;
   window.__qxRetry = retry;
   window.__qxOnBoot = onBoot;

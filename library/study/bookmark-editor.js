@@ -16,16 +16,10 @@
     return b;
   }
 
-  function listOf(store, key) {
-    var v = store[key];
-    if (Array.isArray(v)) return v.filter(function (b) { return b && typeof b === "object"; });
-    return v && typeof v === "object" ? [v] : [];
-  }
-
   function labelsInUse(store) {
     var all = [];
     Object.keys(store).forEach(function (key) {
-      listOf(store, key).forEach(function (bm) {
+      qxBookmarksOf(key, store).forEach(function (bm) {
         if (Array.isArray(bm.labels)) all = all.concat(bm.labels.filter(function (l) { return typeof l === "string" && l; }));
       });
     });
@@ -46,7 +40,7 @@
 
   nb.editBookmark = function (key, id) {
     var store = getBookmarks();
-    var bm = listOf(store, key).filter(function (b) { return b.id === id; })[0];
+    var bm = qxBookmarksOf(key, store).filter(function (b) { return b.id === id; })[0];
     if (!bm) return;
     nb.closeEditor();
     returnFocus = document.activeElement;
@@ -122,7 +116,7 @@
     cancel.addEventListener("click", nb.closeEditor);
     save.addEventListener("click", function () {
       var fresh = getBookmarks();
-      var list = listOf(fresh, key);
+      var list = qxBookmarksOf(key, fresh);
       var target = list.filter(function (b) { return b.id === id; })[0];
       if (target) {
         var text = note.value.trim();

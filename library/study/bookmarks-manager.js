@@ -22,16 +22,10 @@
     return b;
   }
 
-  function listOf(store, key) {
-    var v = store[key];
-    if (Array.isArray(v)) return v.filter(function (b) { return b && typeof b === "object"; });
-    return v && typeof v === "object" ? [v] : [];
-  }
-
   function allRows(store) {
     var rows = [];
     Object.keys(store).forEach(function (key) {
-      listOf(store, key).forEach(function (bm) { rows.push({ key: key, bm: bm }); });
+      qxBookmarksOf(key, store).forEach(function (bm) { rows.push({ key: key, bm: bm }); });
     });
     return rows;
   }
@@ -45,7 +39,7 @@
 
   function removeBookmark(key, id) {
     var store = getBookmarks();
-    var list = listOf(store, key);
+    var list = qxBookmarksOf(key, store);
     var kept = list.filter(function (b) { return b.id !== id; });
     if (kept.length === list.length) return false;
     if (kept.length) store[key] = kept; else delete store[key];
@@ -141,7 +135,7 @@
   function openEditor(item) {
     if (item.querySelector(".bm2-editor")) return;
     var key = item.getAttribute("data-key"), id = item.getAttribute("data-id");
-    var bm = listOf(getBookmarks(), key).filter(function (b) { return b.id === id; })[0];
+    var bm = qxBookmarksOf(key).filter(function (b) { return b.id === id; })[0];
     if (!bm) return;
     var note = item.querySelector(".bm2-note");
     if (note) note.hidden = true;
@@ -153,7 +147,7 @@
     var save = button("bm2-save", "Save"), cancel = button("bm2-cancel", "Cancel");
     save.addEventListener("click", function () {
       var store = getBookmarks();
-      var target = listOf(store, key).filter(function (b) { return b.id === id; })[0];
+      var target = qxBookmarksOf(key, store).filter(function (b) { return b.id === id; })[0];
       if (target) {
         var text = area.value.trim();
         if (text) target.note = text; else delete target.note;
@@ -252,7 +246,7 @@
 
   function currentList() {
     var key = __qxU.curKey();
-    return key && window.currentDialogue ? listOf(getBookmarks(), key) : [];
+    return key && window.currentDialogue ? qxBookmarksOf(key) : [];
   }
 
   function insertButton() {

@@ -36,12 +36,6 @@
     return MONTHS[d.getMonth()] + " " + d.getDate() + (d.getFullYear() !== new Date(now).getFullYear() ? ", " + d.getFullYear() : "");
   }
 
-  function listOf(store, key) {
-    var v = store[key];
-    if (Array.isArray(v)) return v.filter(isObject);
-    return isObject(v) ? [v] : [];
-  }
-
   // A snippet taken from the title page (the work's title or its "Trans." line) says nothing about the place.
   function bookmarkText(bm, title) {
     var text = str(bm.text) || str(bm.snippet);
@@ -98,7 +92,7 @@
     var items = [];
     Object.keys(isObject(bookmarks) ? bookmarks : {}).forEach(function (key) {
       var info = workInfo(key);
-      listOf(bookmarks, key).forEach(function (bm) { items.push(bookmarkItem(key, bm, info)); });
+      qxBookmarksOf(key, bookmarks).forEach(function (bm) { items.push(bookmarkItem(key, bm, info)); });
     });
     (annMaps || []).forEach(function (work) {
       if (!isObject(work.map)) return;

@@ -314,15 +314,15 @@
   }
 
   function build() {
-    view = el("div");
+    view = el("div", "qx-page");
     view.id = "qx-nb";
     view.setAttribute("role", "dialog");
     view.setAttribute("aria-modal", "true");
     view.setAttribute("aria-labelledby", "qx-nb-h");
     view.tabIndex = -1;
-    var inner = el("div", "qx-nb-in");
-    var head = el("header", "qx-nb-head");
-    var back = button("qx-nb-back", null, "Back to the library");
+    var inner = el("div", "qx-page-in qx-nb-in");
+    var head = el("header", "qx-page-head qx-nb-head");
+    var back = button("qx-page-back qx-nb-back", null, "Back to the library");
     back.innerHTML = CHEVRON + "<span>Library</span>";
     var h = el("h1", null, "Saved");
     h.id = "qx-nb-h";

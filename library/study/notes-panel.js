@@ -287,9 +287,5 @@
     actions.insertBefore(b, greek || actions.firstChild);
     return true;
   }
-  var tries = 0;
-  (function poll() {
-    if (addReaderButton() || ++tries >= 40) return;
-    setTimeout(poll, 250);
-  })();
+  __qxRetry(addReaderButton, 250, 40);
 })();

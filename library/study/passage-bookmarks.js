@@ -22,12 +22,6 @@
     return view && view.classList.contains("open") ? window.currentDialogue || null : null;
   }
 
-  function listOf(store, key) {
-    var v = store[key];
-    if (Array.isArray(v)) return v.filter(function (b) { return b && typeof b === "object"; });
-    return v && typeof v === "object" ? [v] : [];
-  }
-
   function entryIndex(passage) { return parseInt(passage.getAttribute("data-entry-idx"), 10); }
 
   /* ---- Toast with Undo ---- */
@@ -73,7 +67,7 @@
 
   function withoutBookmark(key, id) {
     var store = getBookmarks();
-    var list = listOf(store, key);
+    var list = qxBookmarksOf(key, store);
     var at = -1;
     list.forEach(function (b, i) { if (at < 0 && b.id === id) at = i; });
     if (at < 0) return null;
@@ -85,7 +79,7 @@
 
   function appendBookmark(key, bm) {
     var store = getBookmarks();
-    var list = listOf(store, key);
+    var list = qxBookmarksOf(key, store);
     list.push(bm);
     store[key] = list;
     nb.writeBookmarks(store);
@@ -156,7 +150,7 @@
     var col = content();
     var key = keyOf(work), ei = entryIndex(passage);
     if (!col || !key || isNaN(ei)) return;
-    if (listOf(getBookmarks(), key).some(function (b) { return b.ei === ei; })) { nb.toast("Already bookmarked"); return; }
+    if (qxBookmarksOf(key).some(function (b) { return b.ei === ei; })) { nb.toast("Already bookmarked"); return; }
     var st = referenceFor(col, passage);
     var text = passageText(passage);
     var rec = resolved(key) || {};
@@ -178,7 +172,7 @@
 
   function bookmarkOn(key, passage) {
     var ei = entryIndex(passage);
-    return listOf(getBookmarks(), key).filter(function (b) { return b.ei === ei; })[0] || null;
+    return qxBookmarksOf(key).filter(function (b) { return b.ei === ei; })[0] || null;
   }
 
   function togglePassage(work, passage) {
@@ -187,16 +181,14 @@
     if (existing) nb.removeBookmark(key, existing.id); else nb.addBookmark(work, passage);
   }
 
-  function installCommand() {
-    __qxWrap("toggleBookmark", function (fallback) {
-      return function () {
-        var work = readerWork(), col = content();
-        var passage = work && col ? passageAtTop(col) : null;
-        if (!passage) return fallback.apply(this, arguments);
-        togglePassage(work, passage);
-      };
-    }, "notebook");
-  }
+  __qxWrap("toggleBookmark", function (fallback) {
+    return function () {
+      var work = readerWork(), col = content();
+      var passage = work && col ? passageAtTop(col) : null;
+      if (!passage) return fallback.apply(this, arguments);
+      togglePassage(work, passage);
+    };
+  }, "notebook");
 
   /* ---- Ribbons ---- */
 
@@ -208,7 +200,7 @@
     var work = readerWork();
     if (!work) return;
     var key = keyOf(work);
-    listOf(getBookmarks(), key).forEach(function (bm) {
+    qxBookmarksOf(key).forEach(function (bm) {
       var p = nb.findPassage(col, bm);
       if (!p || p.classList.contains("qx-bm-on")) return;
       p.classList.add("qx-bm-on");
@@ -327,7 +319,7 @@
         else if (n.classList.contains("qx-seltool")) setTimeout(function () { __qxGuard(function () { addToolbarAction(n); }); }, 0);
       });
     });
-    if (contentChanged && readerWork() && listOf(getBookmarks(), keyOf(readerWork())).length) nb.ribbonsSoon();
+    if (contentChanged && readerWork() && qxBookmarksOf(keyOf(readerWork())).length) nb.ribbonsSoon();
   }
 
   function watch() {
@@ -336,10 +328,7 @@
       .observe(document.body, { childList: true, subtree: true });
     var view = $("reader-view");
     if (view) {
-      new MutationObserver(function () {
-        installCommand();
-        nb.ribbonsSoon();
-      }).observe(view, { attributes: true, attributeFilter: ["class"] });
+      new MutationObserver(nb.ribbonsSoon).observe(view, { attributes: true, attributeFilter: ["class"] });
     }
   }
 
@@ -350,6 +339,5 @@
     setTimeout(function () { __qxGuard(function () { addToolbarAction(document.querySelector(".qx-seltool")); }); }, 30);
   });
 
-  installCommand();
   watch();
 })();

@@ -41,27 +41,6 @@ test('wrapping keeps the original, runs later wrappers outermost, guards additio
   assert.equal(w.__qxGuard(() => 7), 7);
 });
 
-test('wrapping when ready waits for a target defined later and gives up after its tries', () => {
-  // Timers are run by hand, so the count of tries does not depend on how busy the machine is.
-  let timers = [];
-  const w = loadClient(['shell/module.js'], { setTimeout: (fn) => timers.push(fn) });
-  const tick = () => { const due = timers; timers = []; due.forEach((fn) => fn()); };
-  assert.equal(w.__qxWrapWhenReady('later', (kept) => () => 'wrapped ' + kept(), 'm', 5, 10), false);
-  assert.equal(w.__qxWrapWhenReady('never', (kept) => () => 'wrapped ' + kept(), 'm', 5, 3), false);
-  tick();
-  tick(); // the third failed try of `never`: it stops asking
-  assert.equal(timers.length, 1);
-  w.later = () => 'core';
-  w.never = () => 'core';
-  tick();
-  assert.equal(timers.length, 0);
-  assert.equal(w.later(), 'wrapped core');
-  assert.equal(w.never(), 'core');
-  w.now = () => 'core';
-  assert.equal(w.__qxWrapWhenReady('now', (kept) => () => 'wrapped ' + kept(), 'm'), true, 'a target already there');
-  assert.equal(w.now(), 'wrapped core');
-});
-
 // The storage guard over a storage of `items`; with `blocked`, reading `localStorage` throws, as it does in a browser
 // with storage switched off.
 function storeWith(items, { blocked = false } = {}) {

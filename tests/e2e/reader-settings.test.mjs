@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reader settings that shape the column: stored values outside the offered ones, and margins at every width.
+// Reader settings that shape the column (stored values outside the offered ones, margins at every width), and the
+// top bar's popovers closing one another.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useLibrary } from './harness.mjs';
@@ -51,4 +52,21 @@ test('each margin choice changes the text column, on a phone and on a desktop', 
     }
     assert.ok(columns['34px'] < columns['22px'] && columns['22px'] < columns['12px'], `${width}px: ${JSON.stringify(columns)}`);
   }
+});
+
+test('opening one of the top bar’s popovers closes the others, and closing the work closes them all', async () => {
+  const page = await readerPage({ width: 800 });
+  const POPOVERS = {
+    contents: ['qx-mtoc-btn', 'qx-mtoc'], settings: ['reading-settings-btn', 'reading-settings-pop'],
+    downloads: ['qx-pdf-btn', 'qx-dl-menu'], more: ['qx-more-btn', 'qx-more-sheet']
+  };
+  const openOnes = () => page.evaluate((p) => Object.keys(p).filter((k) => document.getElementById(p[k][1])?.classList.contains('open')), POPOVERS);
+  // Through the button's own click, as the tools sheet's items do: the download button is hidden at this width.
+  const press = (name) => page.evaluate((id) => document.getElementById(id).click(), POPOVERS[name][0]);
+  for (const name of ['settings', 'contents', 'downloads', 'more', 'settings']) {
+    await press(name);
+    assert.deepEqual(await openOnes(), [name]);
+  }
+  await page.evaluate(() => closeReader());
+  assert.deepEqual(await openOnes(), []);
 });

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useLibrary, quietStart } from './harness.mjs';
-import { WORK, OTHER, AT, FOOTNOTES, fixtureEntries, plainEntries, serveBooks, openWork, settle } from './reader-fixture.mjs';
+import { WORK, OTHER, AT, FOOTNOTES, fixtureEntries, plainEntries, serveBooks, openWork, placeOf, settle } from './reader-fixture.mjs';
 
 const lib = useLibrary();
 
@@ -100,21 +100,38 @@ test('closing the reader leaves no reading route behind', async () => {
   assert.ok(!after.href.includes('#/read/'));
 });
 
-test('a missing book shows the error view, and Retry loads it once the file is there', async () => {
+// Opens the fixture work through `open([key, ei])`, run in the page, while its book file answers 404.
+async function openMissing(open) {
   const page = await lib.newPage();
   const books = { [WORK]: { status: 404 } };
   await serveBooks(page, books);
   await page.goto('/');
   await lib.waitForBoot(page);
-  await page.evaluate((k) => openReader(qxResolveDialogue(k)), WORK);
+  await page.evaluate(open, [WORK, AT.twelve]);
   await page.waitForSelector('.book-error');
-  const title = await page.evaluate((k) => qxResolveDialogue(k).en, WORK);
-  const text = await page.locator('.book-error').innerText();
-  assert.match(text, new RegExp(`^Could not load ${title}\\.\\nGET books/${WORK}\\.js 404\\n`));
+  return { page, books };
+}
+
+// The book file is there now: Retry renders the work.
+async function retryFound(page, books) {
   books[WORK] = { entries: fixtureEntries() };
   await page.getByRole('button', { name: 'Retry' }).click();
   await page.waitForSelector('#reader-content [data-entry-idx]');
+}
+
+test('a missing book shows the error view, and Retry loads it once the file is there', async () => {
+  const { page, books } = await openMissing(([k]) => openReader(qxResolveDialogue(k)));
+  const title = await page.evaluate((k) => qxResolveDialogue(k).en, WORK);
+  const text = await page.locator('.book-error').innerText();
+  assert.match(text, new RegExp(`^Could not load ${title}\\.\\nGET books/${WORK}\\.js 404\\n`));
+  await retryFound(page, books);
   assert.equal(await page.locator('.book-error').count(), 0);
+});
+
+test('Retry opens a work at the place its failed open asked for', async () => {
+  const { page, books } = await openMissing(([k, ei]) => qxOpenAt(qxResolveDialogue(k), { ei, eo: 10 }));
+  await retryFound(page, books);
+  assert.deepEqual(await placeOf(page), { ei: AT.twelve, eo: 10 });
 });
 
 test('on a touch screen a swipe right closes the reader only past its threshold', async () => {

@@ -62,7 +62,7 @@ test('a result lands on its own occurrence: nth hit, phrase, wildcard, folded', 
   assert.deepEqual(lib.errors(page).filter((e) => !/404|Failed to load resource/.test(e)), []);
 });
 
-test('landing waits for a work that takes long to arrive, and leaving it cancels the landing', { timeout: 300000 }, async () => {
+test('landing waits for a work that takes long to arrive; leaving it or its failing to load cancels the landing', { timeout: 300000 }, async () => {
   // The page's clock runs on by itself and is moved ahead where the test would otherwise wait.
   const page = await lib.newPage();
   await page.clock.install();
@@ -106,8 +106,21 @@ test('landing waits for a work that takes long to arrive, and leaving it cancels
   arrive();
   await page.waitForFunction(() => TEXTS['myths-of-the-cherokee'].entries);
   await page.clock.runFor(3500);
-  const after = await page.evaluate(() => ({ key: currentDialogue.key, marks: document.querySelectorAll('mark.text-match').length }));
-  assert.deepEqual(after, { key: 'common-sense', marks: 0 });
+  const marked = () => page.evaluate(() => ({ key: currentDialogue.key, marks: document.querySelectorAll('mark.text-match').length }));
+  assert.deepEqual(await marked(), { key: 'common-sense', marks: 0 });
+
+  // A work whose file fails to load ends the landing at its error view: a Retry that loads it lands nowhere.
+  await search(page, 'liberty');
+  let failing = true;
+  await page.route('**/books/the-federalist-papers.js*', (route) => (failing ? route.fulfill({ status: 404, body: '' }) : route.continue()));
+  await page.click('#qx-fts2-results .ft-result[data-key="the-federalist-papers"]:not(.ft-work)');
+  await page.waitForSelector('#reader-content .book-error');
+  failing = false;
+  await page.clock.runFor(1000);
+  await page.getByRole('button', { name: 'Retry' }).click();
+  await page.waitForSelector('#reader-content .narrative-text');
+  await page.clock.runFor(3500);
+  assert.deepEqual(await marked(), { key: 'the-federalist-papers', marks: 0 });
 });
 
 test('a query with no terms gives no results instead of an error', async () => {
