@@ -152,6 +152,14 @@
     };
   }, "qx-lib2-favs");
 
+  // Another tab's stars show here at once; progress drawn on the cards too.
+  __qxStore.onChange(function (changed) {
+    if (changed !== null && changed !== KEY && changed !== "dovrel_progress") return;
+    __qxGuard(qxRenderFavs, "[lib2]");
+    __qxGuard(decorateCards, "[lib2]");
+    __qxGuard(syncDetailButton, "[lib2]");
+  });
+
   // The favourites row is part of the home: drawn with it, in the same frame as the grid.
   __qxWrap("renderHome", function (kept, guard) {
     return function () {

@@ -121,4 +121,8 @@
     e.preventDefault();
     card.click();
   });
+  // Another tab's reading shows in the list at once.
+  __qxStore.onChange(function (key) {
+    if (key === null || key === "dovrel_progress") __qxGuard(function () { renderContinueReading(); });
+  });
 })();

@@ -34,7 +34,8 @@
     return store;
   };
 
-  window.saveBookmarks = function (store) { __qxStore.setMap(KEY, store, bookmarkList); };
+  // False when storage refused the write (the store keeps it in memory for the page).
+  window.saveBookmarks = function (store) { return __qxStore.setMap(KEY, store, bookmarkList); };
 
   // A work's bookmarks, from `store` (a getBookmarks result, read afresh when not given). Its view has already
   // made every value a list of bookmarks, so this is the store's own list, which the caller may change and save
@@ -93,10 +94,10 @@
     if (at >= 0) {
       list.splice(at, 1);
       if (list.length) store[id] = list; else delete store[id];
-      saveBookmarks(store);
+      var removed = saveBookmarks(store);
       updateBookmarkIcon();
       refreshRows();
-      showToast("Bookmark removed");
+      showToast(removed ? "Bookmark removed" : __qxStore.notSaved("Bookmark removal"), !removed);
       return;
     }
     var ts = Date.now();
@@ -112,10 +113,10 @@
       eo: place.eo
     });
     store[id] = list;
-    saveBookmarks(store);
+    var saved = saveBookmarks(store);
     updateBookmarkIcon();
     refreshRows();
-    showToast(st ? "Bookmarked at " + st : "Position bookmarked");
+    showToast(saved ? (st ? "Bookmarked at " + st : "Position bookmarked") : __qxStore.notSaved("Bookmark"), !saved);
   };
 
   window.updateBookmarkIcon = function () {

@@ -15,7 +15,7 @@
 
   window.getProgress = function () { return __qxStore.getMap(KEY, progressRecord); };
 
-  window.saveProgress = function (store) { __qxStore.setMap(KEY, store, progressRecord); };
+  window.saveProgress = function (store) { return __qxStore.setMap(KEY, store, progressRecord); };
 
   // The reference in force at the block crossing the line 60 px below the reading area's top. Read from the
   // entries, so blocks far above the view need no layout.
@@ -33,10 +33,16 @@
     return rec;
   }
 
+  // The offset this page last recorded for each work: a reader that has not moved since records nothing, so a tab
+  // left open on a work never writes its old place over the newer one another tab recorded.
+  var recorded = Object.create(null);
+
   window.recordProgress = function (key, scrollTop) {
     if (!key || scrollTop === null || scrollTop === undefined) return;
     var store = getProgress();
-    if (scrollTop < 40 && !Object.prototype.hasOwnProperty.call(store, key)) return;
+    var has = Object.prototype.hasOwnProperty.call(store, key);
+    if (scrollTop < 40 && !has) return;
+    if (has && key in recorded && Math.abs(recorded[key] - scrollTop) < 1) return;
     var pct = null;
     try {
       var col = area();
@@ -46,8 +52,20 @@
     var st = null;
     try { st = nearestStephanusAt(scrollTop); } catch (e) { st = null; }
     store[key] = withPlace({ scrollTop: scrollTop, st: st, ts: Date.now(), pct: pct }, key);
+    recorded[key] = scrollTop;
     saveProgress(store);
   };
+
+  // A work opens at its stored place: that counts as recorded by this page, until the reader moves from it.
+  __qxWrapWhenReady("openReader", function (kept, guard) {
+    return function (work) {
+      guard(function () {
+        var rec = work && work.key ? getProgress()[work.key] : null;
+        if (rec) recorded[work.key] = rec.scrollTop;
+      });
+      return kept.apply(this, arguments);
+    };
+  }, "progress");
 
   window.getLastRead = function () {
     var store = getProgress();

@@ -3,7 +3,9 @@
 // kept in memory for the rest of the page's life, so the rest of the client never sees a storage error.
 // A stored value that could not be read (the browser threw) or parsed (not JSON, or not of the form its owner keeps)
 // is never written over: the key is held for the rest of the page, its changes live in memory only, and the user
-// is told once that their saved data could not be read.
+// is told once that their saved data could not be read. A write the browser refuses (storage full, or switched
+// off) is told too: once by the module whose action it was (`notSaved`), or else once for the page.
+// Another tab's writes reach `onChange` listeners through the browser's `storage` event.
 (function () {
   var NOTICE = 'Some of your saved data could not be read. It is left as it was; ' +
     'changes you make now last only until this page is closed.';
@@ -11,6 +13,16 @@
   var warned = Object.create(null);
   var held = Object.create(null); // keys whose stored value could not be read or parsed
   var told = false;
+  var REFUSED = {
+    full: 'storage is full. Export your notes (Notes & highlights, then Export) and remove ones you no longer need ' +
+      'to make room; until then, changes last only while this page is open.',
+    blocked: 'this browser does not let the library store anything, so changes last only while this page is open.',
+    held: 'your saved data could not be read and is left as it was, so changes last only while this page is open.'
+  };
+  var refusal = null; // why the latest write was refused: "full", "blocked" or "held"; null after a stored write
+  var pageNotice = 0; // the timer of the page's own notice of a refused write, until a module tells it instead
+  var pageTold = false;
+  var changeListeners = [];
 
   function has(object, name) { return Object.prototype.hasOwnProperty.call(object, name); }
 
@@ -80,10 +92,44 @@
     return value;
   }
 
+  function isQuota(e) {
+    return !!e && (e.name === 'QuotaExceededError' || e.name === 'NS_ERROR_DOM_QUOTA_REACHED' || e.code === 22);
+  }
+
+  // Writes of the start itself (settings applied again, records converted) are no act of the user's.
+  var started = false;
+  __qxOnBoot('shell/store start', function () { setTimeout(function () { started = true; }, 0); });
+
+  // Unless the module whose write it was says so itself in this task, the page says once that nothing is stored.
+  function noticeSoon() {
+    if (!started || pageTold || pageNotice) return;
+    pageNotice = setTimeout(function () {
+      pageNotice = 0;
+      if (pageTold || !refusal) return;
+      pageTold = true;
+      if (typeof window.__tolvar_toast === 'function') window.__tolvar_toast('Not saved: ' + REFUSED[refusal], true);
+    }, 0);
+  }
+
   function keep(key, text, why) {
     memory[key] = text;
-    if (!held[key]) warnOnce(key, why);
+    if (held[key]) {
+      refusal = 'held';
+      return false;
+    }
+    refusal = isQuota(why) ? 'full' : 'blocked';
+    warnOnce(key, why);
+    noticeSoon();
     return false;
+  }
+
+  // What to tell the user about the write just refused, beginning with `what` ("Bookmark"); the page's own notice
+  // is then not shown. Only meaningful right after a write returned false.
+  function notSaved(what) {
+    clearTimeout(pageNotice);
+    pageNotice = 0;
+    if (refusal !== 'held') pageTold = true;
+    return what + ' not saved: ' + REFUSED[refusal || 'blocked'];
   }
 
   function set(key, value) {
@@ -94,6 +140,7 @@
       if (!s) throw new Error('local storage unavailable');
       s.setItem(key, text);
       delete memory[key];
+      refusal = null;
       return true;
     } catch (e) {
       return keep(key, text, e);
@@ -107,6 +154,7 @@
       if (!s) throw new Error('local storage unavailable');
       s.removeItem(key);
       delete memory[key];
+      refusal = null;
       return true;
     } catch (e) {
       return keep(key, null, e);
@@ -183,8 +231,19 @@
     return prefix ? out.filter(function (k) { return k.indexOf(prefix) === 0; }) : out;
   }
 
+  // fn(key) after another tab of the library changed `key` (null: it cleared everything). A key this page keeps in
+  // memory (its writes were refused) keeps this page's value, so it is not reported.
+  function onChange(fn) {
+    if (typeof fn === 'function') changeListeners.push(fn);
+  }
+
+  window.addEventListener('storage', function (e) {
+    if (e.key !== null && has(memory, e.key)) return;
+    changeListeners.slice().forEach(function (fn) { __qxGuard(function () { fn(e.key); }); });
+  });
+
   window.__qxStore = {
     get: get, getJSON: getJSON, set: set, remove: remove, replace: replace, keys: keys, getMap: getMap, setMap: setMap,
-    readable: readable
+    readable: readable, notSaved: notSaved, onChange: onChange
   };
 })();

@@ -8,8 +8,10 @@
    st: the block's reference, snip: the first 70 characters of the block}. A record lives only while it has `c`,
    a `note` or ranges.
 
-   Maps are read once per page and cached; every change goes to the cache and to storage. A stored map that does not
-   parse is never overwritten: it stays in storage as it is, changes to that work live in memory only, and
+   Maps are cached for drawing, but a change is never written from the cache: each change (a patch of one record)
+   is laid over the map read afresh from storage and the result written, so another tab's records outlive it; a
+   map another tab changed is dropped from the cache and its listeners told. A stored map that does not parse is
+   never overwritten: it stays in storage as it is, changes to that work live in memory only, and
    `unreadableKeys()` lets the panel say so. */
 (function () {
   if (!__qxOnce("__qxAnnStore")) return;
@@ -25,8 +27,7 @@
   var cache = Object.create(null); // work key -> map
   var unreadable = Object.create(null); // work key -> true: stored text is not a JSON object; left untouched
   var listeners = [];
-  var dirty = Object.create(null); // work key -> derived fields changed in the cache, not yet written
-  var warnedFull = false;
+  var derivedPatches = Object.create(null); // work key -> block -> {patch, ranges}: drawing's own fields, not yet written
 
   function isColour(c) { return COLOURS.indexOf(c) >= 0; }
   function hasOwn(o, k) { return Object.prototype.hasOwnProperty.call(o, k); }
@@ -97,39 +98,40 @@
     return cache[key];
   }
 
-  function write(key) {
-    delete dirty[key];
-    if (unreadable[key]) return false;
-    var map = cache[key] || {};
-    var ok = Object.keys(map).length ? __qxStore.set(PREFIX + key, JSON.stringify(map)) : __qxStore.remove(PREFIX + key) !== false;
-    if (!ok && !warnedFull) {
-      warnedFull = true;
-      if (typeof qxStudyToast === "function") qxStudyToast("Could not save your notes and highlights: storage is full. They are kept until this page closes.");
-    }
-    return ok;
+  // The map as stored now (another tab may have written since it was cached), which becomes the cached one.
+  function fresh(key) {
+    if (unreadable[key]) return read(key);
+    cache[key] = parseStored(key);
+    return cache[key];
   }
 
-  function flush(key) {
-    if (!dirty[key]) return;
-    delete dirty[key];
-    write(key);
+  // Writes the map; false when refused (the store keeps it in memory for the page, and later reads see it).
+  function write(key, map) {
+    if (unreadable[key]) return false;
+    if (Object.keys(map).length) return __qxStore.set(PREFIX + key, JSON.stringify(map));
+    return __qxStore.remove(PREFIX + key) !== false;
   }
 
   function changed(key, ids) {
     listeners.slice().forEach(function (fn) { __qxGuard(function () { fn(key, ids || null); }); });
   }
 
+  // Another tab changed a map: the cached copy goes, and what shows it is redrawn from the stored one.
+  __qxStore.onChange(function (storageKey) {
+    var keys = storageKey === null ? Object.keys(cache) : storageKey.indexOf(PREFIX) === 0 ? [storageKey.slice(PREFIX.length)] : [];
+    keys.forEach(function (key) {
+      if (unreadable[key]) return;
+      delete cache[key];
+      delete derivedPatches[key];
+      changed(key, null);
+    });
+  });
+
   function isLive(rec) {
     return !!rec && (isColour(rec.c) || (typeof rec.note === "string" && rec.note !== "") || (Array.isArray(rec.ranges) && rec.ranges.length > 0));
   }
 
-  // Applies a patch to one record: a field given as null or "" is deleted, any other value replaces the field.
-  // A record left without `c`, a note or ranges is deleted. Returns the record, or null when it no longer exists.
-  // `derived` is for fields the drawing itself fills in (`hs`, `v`): no listeners are told, and the map is written
-  // once by `flush(key)` at the end of the drawing pass instead of once per record.
-  function update(key, block, patch, derived) {
-    var map = read(key);
-    var id = String(block);
+  function patchRecord(map, id, patch) {
     var rec = hasOwn(map, id) && isPlainObject(map[id]) ? map[id] : {};
     Object.keys(patch || {}).forEach(function (f) {
       var v = patch[f];
@@ -139,13 +141,49 @@
     });
     if (isLive(rec)) map[id] = rec;
     else delete map[id];
-    if (derived) {
-      dirty[key] = true;
-    } else {
-      write(key);
-      changed(key, [id]);
-    }
     return map[id] || null;
+  }
+
+  // Applies a patch to one record of the stored map and writes it: a field given as null or "" is deleted, any
+  // other value replaces the field; a record left without `c`, a note or ranges is deleted. `patch` may be a
+  // function of the record as stored now (a copy; {} when there is none) giving the patch, for changes computed
+  // from the record (ranges cut, recoloured or removed). Returns {record, saved}: the record (null when it no
+  // longer exists) and whether storage took the change.
+  function change(key, block, patch) {
+    var map = fresh(key);
+    var id = String(block);
+    if (typeof patch === "function") patch = patch(JSON.parse(JSON.stringify(map[id] || {})));
+    var rec = patchRecord(map, id, patch);
+    var saved = write(key, map);
+    changed(key, [id]);
+    return { record: rec, saved: saved };
+  }
+
+  function update(key, block, patch) { return change(key, block, patch).record; }
+
+  // A field the drawing itself fills in (`hs`, `v`) for the ranges it drew: set in the cache now, written by
+  // `flush(key)` at the end of the drawing pass, and then only onto a stored record that still has those ranges.
+  function derive(key, block, patch) {
+    var map = read(key);
+    var id = String(block);
+    var ranges = JSON.stringify((map[id] || {}).ranges || null);
+    var rec = patchRecord(map, id, patch);
+    var pending = derivedPatches[key] = derivedPatches[key] || Object.create(null);
+    pending[id] = { patch: Object.assign({}, pending[id] && pending[id].patch, patch), ranges: ranges };
+    return rec;
+  }
+
+  function flush(key) {
+    var pending = derivedPatches[key];
+    if (!pending) return;
+    delete derivedPatches[key];
+    var map = fresh(key), any = false;
+    Object.keys(pending).forEach(function (id) {
+      if (!map[id] || JSON.stringify(map[id].ranges || null) !== pending[id].ranges) return;
+      patchRecord(map, id, pending[id].patch);
+      any = true;
+    });
+    if (any) write(key, map);
   }
 
   // Work keys that have a map in the cache or in storage.
@@ -236,7 +274,7 @@
     if (!isPlainObject(parsed)) throw new Error("not an object");
     var data = hasOwn(parsed, "data") ? parsed.data : parsed;
     if (!isPlainObject(data)) throw new Error("no data object");
-    var imported = 0, skipped = 0;
+    var imported = 0, skipped = 0, notStored = false;
     Object.keys(data).forEach(function (storageKey) {
       var value = data[storageKey];
       if (storageKey.indexOf(PREFIX) !== 0 || storageKey.length === PREFIX.length || !isPlainObject(value)) {
@@ -244,7 +282,7 @@
         return;
       }
       var key = storageKey.slice(PREFIX.length);
-      var map = read(key);
+      var map = fresh(key);
       var any = false;
       Object.keys(value).forEach(function (id) {
         if (!/^(0|[1-9]\d{0,6})$/.test(id)) { skipped++; return; }
@@ -256,9 +294,9 @@
         imported++;
         any = true;
       });
-      if (any) { write(key); changed(key, null); }
+      if (any) { if (!write(key, map)) notStored = true; changed(key, null); }
     });
-    return { imported: imported, skipped: skipped };
+    return { imported: imported, skipped: skipped, saved: !notStored };
   }
 
   // Every readable map (storage overlaid with the cache) as {data: storage key -> map, count: records}.
@@ -298,6 +336,8 @@
     snipOf: snipOf,
     read: read,
     update: update,
+    change: change,
+    derive: derive,
     flush: flush,
     isLive: isLive,
     workKeys: workKeys,

@@ -114,18 +114,25 @@
     var cancel = button("qx-nb-edit-cancel", "Cancel");
     var save = button("qx-nb-edit-save", "Save");
     cancel.addEventListener("click", nb.closeEditor);
+    var firstNote = bm.note || "", firstLabels = chosen.slice();
+    // Only what was changed here is laid over the bookmark as stored now (another tab may have labelled it since);
+    // a bookmark another tab removed meanwhile comes back with this edit, the later of the two.
     save.addEventListener("click", function () {
       var fresh = getBookmarks();
       var list = qxBookmarksOf(key, fresh);
       var target = list.filter(function (b) { return b.id === id; })[0];
-      if (target) {
-        var text = note.value.trim();
-        if (text) target.note = text; else delete target.note;
-        if (chosen.length) target.labels = chosen.slice(); else delete target.labels;
-        fresh[key] = list;
-        nb.writeBookmarks(fresh);
-      }
+      if (!target) { target = JSON.parse(JSON.stringify(bm)); list.push(target); }
+      var text = note.value.trim();
+      if (text !== firstNote.trim()) { if (text) target.note = text; else delete target.note; }
+      var labels = (Array.isArray(target.labels) ? target.labels : []).filter(function (l) {
+        return chosen.indexOf(l) >= 0 || firstLabels.indexOf(l) < 0;
+      });
+      chosen.forEach(function (l) { if (labels.indexOf(l) < 0) labels.push(l); });
+      if (labels.length) target.labels = labels; else delete target.labels;
+      fresh[key] = list;
+      var saved = nb.writeBookmarks(fresh);
       nb.closeEditor();
+      if (!saved) nb.toast(__qxStore.notSaved("Note and labels"), null, true);
     });
     actions.append(cancel, save);
 

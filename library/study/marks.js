@@ -79,7 +79,7 @@
       return;
     }
     if (Array.isArray(rec.ranges) && rec.ranges.length && !(rec.v >= ANN.VERSION)) {
-      rec = ANN.update(key, no, { v: ANN.VERSION }, true); // this collection's books carry no offset-shift tables
+      rec = ANN.derive(key, no, { v: ANN.VERSION }); // this collection's books carry no offset-shift tables
     }
     var sig = signature(rec);
     var drawn = block.getAttribute("data-qx-rs") || "";
@@ -94,7 +94,7 @@
           if (!ok) console.warn("[qx]", "highlight " + r[0] + "–" + r[1] + " of passage " + id + " no longer fits its text; skipped");
         });
         block.setAttribute("data-qx-rs", sig);
-        if (!rec.hs) ANN.update(key, no, { hs: ANN.rangeTexts(BT.text(block), rec.ranges) }, true);
+        if (!rec.hs) ANN.derive(key, no, { hs: ANN.rangeTexts(BT.text(block), rec.ranges) });
       } else if (drawn) {
         block.removeAttribute("data-qx-rs");
       }

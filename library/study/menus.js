@@ -128,8 +128,10 @@
       });
     });
     swatches.push(button("✕", "Remove highlight", "qx-sw qx-sw-x", function () {
-      ANN.update(key, no, { c: null });
+      var colour = (ANN.read(key)[String(no)] || {}).c;
+      var result = ANN.change(key, no, { c: null });
       done();
+      if (ANN.isColour(colour)) qxStudyTold(result.saved, "Highlight removed", function () { ANN.change(key, no, { c: colour }); }, "Removal of the highlight");
     }));
     open(anchor || block, "Highlight or note this passage", [
       row("qx-swrow", swatches),
@@ -145,17 +147,28 @@
     var key = workKey();
     var no = BT.numberOf(block, key);
     if (!key || no < 0) return;
-    function save(ranges) {
-      ANN.update(key, no, { ranges: ranges, hs: ranges.length ? ANN.rangeTexts(BT.text(block), ranges) : null, v: ranges.length ? ANN.VERSION : null });
+    // `edit(ranges)` gives the record's new ranges from its ranges as stored when the button is pressed.
+    function save(edit) {
+      var result = ANN.change(key, no, function (rec) {
+        var ranges = edit(rec.ranges);
+        return { ranges: ranges, hs: ranges.length ? ANN.rangeTexts(BT.text(block), ranges) : null, v: ranges.length ? ANN.VERSION : null };
+      });
       done();
+      return result;
     }
-    var rec = ANN.read(key)[String(no)] || {};
     open(span, "Change this highlight", [
       row("qx-swrow", ANN.COLOURS.map(function (c) {
-        return swatch(c, "Highlight " + c, function () { save(ANN.recolourRange(rec.ranges, range.start, range.end, c)); });
+        return swatch(c, "Highlight " + c, function () {
+          save(function (ranges) { return ANN.recolourRange(ranges, range.start, range.end, c); });
+        });
       })),
       row("qx-actrow", [button("✕ Remove highlight", "", "qx-act", function () {
-        save(ANN.removeRange(rec.ranges, range.start, range.end));
+        var colour = span.getAttribute("data-rc");
+        var result = save(function (ranges) { return ANN.removeRange(ranges, range.start, range.end); });
+        if (!ANN.isColour(colour)) return;
+        qxStudyTold(result.saved, "Highlight removed", function () {
+          save(function (ranges) { return ANN.cutRanges(ranges, range.start, range.end, colour); });
+        }, "Removal of the highlight");
       })])
     ]);
   };

@@ -60,23 +60,27 @@
 
     function save() {
       var text = area.value.trim();
-      if (text) {
-        var patch = { note: text, st: ref, snip: ANN.snipOf(BT.readingText(block)) };
-        if (quote) patch.nq = ANN.quoteOf(quote);
-        ANN.update(key, no, patch);
-      } else {
-        ANN.update(key, no, { note: null, nq: null });
-      }
+      if (!text) { remove(); return; }
+      var patch = { note: text, st: ref, snip: ANN.snipOf(BT.readingText(block)) };
+      if (quote) patch.nq = ANN.quoteOf(quote);
+      var saved = ANN.change(key, no, patch).saved;
       close();
-      qxStudyToast("Note saved");
+      qxStudyTold(saved, "Note saved", null, "Note");
+    }
+
+    // Deleting (or saving an empty note) can be undone: Undo puts the note and its quote back as they were.
+    function remove() {
+      var before = ANN.read(key)[String(no)] || {};
+      var was = { note: before.note || null, nq: before.nq || null, st: before.st || ref, snip: before.snip || null };
+      var saved = ANN.change(key, no, { note: null, nq: null }).saved;
+      close();
+      if (!was.note) return;
+      qxStudyTold(saved, "Note deleted", function () { ANN.change(key, no, was); }, "Deletion of the note");
     }
 
     var row = document.createElement("div");
     row.className = "qx-ne-row";
-    row.appendChild(button("Delete", "qx-ne-del", function () {
-      ANN.update(key, no, { note: null, nq: null });
-      close();
-    }));
+    row.appendChild(button("Delete", "qx-ne-del", remove));
     row.appendChild(button("Cancel", "qx-ne-cancel", close));
     row.appendChild(button("Save", "qx-ne-save", save));
     box.appendChild(row);

@@ -175,8 +175,10 @@
     var grid = el("div", "qx-nb-grid");
     group.items.forEach(function (it) { grid.appendChild(card(it, sort !== "work")); });
     details.appendChild(grid);
+    // Drawing a group open fires "toggle" too: only a change of the stored state is written, and only that group's.
     details.addEventListener("toggle", function () {
       var now = closedGroups();
+      if (!now[group.id] === details.open) return;
       if (details.open) delete now[group.id]; else now[group.id] = 1;
       __qxStore.set("qx-nb-closed", JSON.stringify(now));
     });
@@ -425,6 +427,11 @@
   }, true);
   window.addEventListener("hashchange", function () {
     if (/^#\/read\//.test(location.hash)) close();
+  });
+
+  // Another tab's highlights, notes and view settings show here at once (bookmarks are redrawn with the ribbons).
+  __qxStore.onChange(function (key) {
+    if (key === null || key.indexOf("qx_ann:") === 0 || key.indexOf("qx-nb-") === 0) nb.redrawIfOpen();
   });
 
   __qxOnBoot("study/notebook", function () { __qxRetry(install, 250, 80); });

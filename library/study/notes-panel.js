@@ -86,20 +86,35 @@
     return out.slice(0, 6);
   }
 
-  function recolour(key, id, rec, colour) {
-    var patch = {};
-    if (Array.isArray(rec.ranges) && rec.ranges.length) {
-      patch.ranges = ANN.mergeRanges(rec.ranges.map(function (r) { return [r[0], r[1], colour]; }));
-      if (Array.isArray(rec.hs)) patch.hs = rec.hs.map(function (h) { return [h[0], colour]; });
-    }
-    if (rec.c) patch.c = colour;
-    ANN.update(key, +id, patch);
+  // Every mark of the record as stored now takes the colour.
+  function recolour(key, id, colour) {
+    ANN.change(key, +id, function (rec) {
+      var patch = {};
+      if (Array.isArray(rec.ranges) && rec.ranges.length) {
+        patch.ranges = ANN.mergeRanges(rec.ranges.map(function (r) { return [r[0], r[1], colour]; }));
+        if (Array.isArray(rec.hs)) patch.hs = rec.hs.map(function (h) { return [h[0], colour]; });
+      }
+      if (rec.c) patch.c = colour;
+      return patch;
+    });
     refresh();
   }
 
+  // Removes the record's highlights; Undo lays them back over whatever the record holds by then.
   function removeMarks(key, id) {
-    ANN.update(key, +id, { ranges: null, hs: null, c: null, v: null });
+    var before = ANN.read(key)[id] || {};
+    var result = ANN.change(key, +id, { ranges: null, hs: null, c: null, v: null });
     refresh();
+    qxStudyTold(result.saved, "Highlight removed", function () {
+      ANN.change(key, +id, function (rec) {
+        var ranges = rec.ranges || [];
+        (before.ranges || []).forEach(function (r) { ranges = ANN.cutRanges(ranges, r[0], r[1], r[2]); });
+        var hs = (rec.hs || []).concat(before.hs || []);
+        return { c: before.c || rec.c || null, ranges: ranges, hs: ranges.length ? hs : null, v: ranges.length ? ANN.VERSION : null,
+          st: before.st || rec.st || null, snip: before.snip || rec.snip || null };
+      });
+      refresh();
+    }, "Removal of the highlight");
   }
 
   function item(key, id, rec) {
@@ -119,7 +134,7 @@
     if (colour) {
       var tools = el("span", "qx-item-tools");
       ANN.COLOURS.forEach(function (c) {
-        var dot = button("", "Recolor " + c, "qx-dot qx-sw-" + c + (c === colour ? " on" : ""), function () { recolour(key, id, rec, c); });
+        var dot = button("", "Recolor " + c, "qx-dot qx-sw-" + c + (c === colour ? " on" : ""), function () { recolour(key, id, c); });
         tools.appendChild(dot);
       });
       tools.appendChild(button("✕", "Remove highlight", "qx-dot-x", function () { removeMarks(key, id); }));

@@ -34,7 +34,8 @@
     pendingUndo = null;
   }
 
-  nb.toast = function (message, undo) {
+  // `undo` adds an Undo button; `failed` shows a refused write, in the error colours, long enough to read.
+  nb.toast = function (message, undo, failed) {
     var t = $("qx-nb-toast");
     if (!t) {
       t = document.createElement("div");
@@ -50,19 +51,28 @@
     }
     t.querySelector(".qx-nb-toast-msg").textContent = message;
     t.querySelector(".qx-nb-undo").hidden = !undo;
+    t.classList.toggle("err", !!failed);
     pendingUndo = undo || null;
     t.classList.add("show");
     clearTimeout(toastTimer);
-    toastTimer = setTimeout(hideToast, undo ? 5000 : 2200);
+    toastTimer = setTimeout(hideToast, failed ? 7000 : undo ? 5000 : 2200);
   };
 
   /* ---- Writing the store ---- */
 
+  // Writes the store and redraws what shows it; false when storage refused the write.
   nb.writeBookmarks = function (store) {
-    saveBookmarks(store);
+    var saved = saveBookmarks(store) !== false;
     if (typeof renderBookmarksRow === "function") __qxGuard(renderBookmarksRow);
     if (typeof updateBookmarkIcon === "function") __qxGuard(updateBookmarkIcon);
     if (nb.redrawIfOpen) __qxGuard(nb.redrawIfOpen);
+    return saved;
+  };
+
+  // The toast after a change to the store: `message` with its Undo when it was stored, else what was not.
+  nb.told = function (saved, message, undo, what) {
+    if (saved) nb.toast(message, undo);
+    else nb.toast(__qxStore.notSaved(what), null, true);
   };
 
   function withoutBookmark(key, id) {
@@ -73,8 +83,7 @@
     if (at < 0) return null;
     var removed = list.splice(at, 1)[0];
     if (list.length) store[key] = list; else delete store[key];
-    nb.writeBookmarks(store);
-    return removed;
+    return { bookmark: removed, saved: nb.writeBookmarks(store) };
   }
 
   function appendBookmark(key, bm) {
@@ -82,12 +91,12 @@
     var list = qxBookmarksOf(key, store);
     list.push(bm);
     store[key] = list;
-    nb.writeBookmarks(store);
+    return nb.writeBookmarks(store);
   }
 
   nb.removeBookmark = function (key, id) {
-    var removed = withoutBookmark(key, id);
-    if (removed) nb.toast("Bookmark removed", function () { appendBookmark(key, removed); });
+    var out = withoutBookmark(key, id);
+    if (out) nb.told(out.saved, "Bookmark removed", function () { appendBookmark(key, out.bookmark); }, "Bookmark removal");
   };
 
   /* ---- Passages ---- */
@@ -166,8 +175,7 @@
       snippet: text.length > 80 ? text.slice(0, 80) + "…" : text,
       ts: now
     };
-    appendBookmark(key, bm);
-    nb.toast(st ? "Bookmarked at " + st : "Bookmarked", function () { withoutBookmark(key, bm.id); });
+    nb.told(appendBookmark(key, bm), st ? "Bookmarked at " + st : "Bookmarked", function () { withoutBookmark(key, bm.id); }, "Bookmark");
   };
 
   function bookmarkOn(key, passage) {
@@ -223,6 +231,15 @@
     ribbonTimer = setTimeout(function () { __qxGuard(drawRibbons); }, 60);
   };
   nb.drawRibbons = drawRibbons;
+
+  // Another tab changed the bookmarks: every view of them here is redrawn from the store.
+  __qxStore.onChange(function (key) {
+    if (key !== null && key !== "dovrel_bookmarks") return;
+    if (typeof renderBookmarksRow === "function") __qxGuard(renderBookmarksRow);
+    if (typeof updateBookmarkIcon === "function") __qxGuard(updateBookmarkIcon);
+    if (nb.redrawIfOpen) __qxGuard(nb.redrawIfOpen);
+    nb.ribbonsSoon();
+  });
 
   // The reader redraws its icon after every render and every writer of the store calls it: the ribbons follow.
   __qxWrap("updateBookmarkIcon", function (kept, guard) {

@@ -10,9 +10,21 @@
   function workKey() { return window.currentDialogue && currentDialogue.key ? currentDialogue.key : null; }
   function content() { return document.getElementById("reader-content"); }
 
+  // While the toolbar shows, every toast stands above it (--qx-toast-lift on the root), so no message lies over a
+  // button the user is about to press; it follows the toolbar's height as other modules add buttons to it.
+  var sizeWatch = typeof ResizeObserver === "function" ? new ResizeObserver(function () { liftToasts(); }) : null;
+  function liftToasts() {
+    var tool = document.getElementById("qx-seltool");
+    var style = document.documentElement.style;
+    if (!tool) { style.removeProperty("--qx-toast-lift"); return; }
+    style.setProperty("--qx-toast-lift", Math.ceil(window.innerHeight - tool.getBoundingClientRect().top + 10) + "px");
+  }
+
   function closeToolbar() {
     var tool = document.getElementById("qx-seltool");
     if (tool) tool.remove();
+    if (sizeWatch) sizeWatch.disconnect();
+    liftToasts();
     saved = null;
   }
 
@@ -50,10 +62,12 @@
       start = Math.max(0, Math.min(start, len));
       end = Math.max(0, Math.min(end, len));
       if (end <= start) return;
-      var ranges = ANN.cutRanges((ANN.read(key)[String(no)] || {}).ranges, start, end, colour);
-      ANN.update(key, no, {
-        ranges: ranges, hs: ANN.rangeTexts(text, ranges), v: ANN.VERSION,
-        st: BT.reference(block, key), snip: ANN.snipOf(BT.readingText(block))
+      ANN.change(key, no, function (rec) {
+        var ranges = ANN.cutRanges(rec.ranges, start, end, colour);
+        return {
+          ranges: ranges, hs: ANN.rangeTexts(text, ranges), v: ANN.VERSION,
+          st: BT.reference(block, key), snip: ANN.snipOf(BT.readingText(block))
+        };
       });
     });
     clearSelection();
@@ -105,6 +119,8 @@
     tool.appendChild(toolButton("⧉", "Copy with citation", "qx-tb", function () { quoteAction("qxCopyWithCitation"); }));
     tool.appendChild(toolButton("▣", "Quote card", "qx-tb", function () { quoteAction("qxQuoteCard"); }));
     document.body.appendChild(tool);
+    liftToasts();
+    if (sizeWatch) sizeWatch.observe(tool);
   }
 
   function check() {

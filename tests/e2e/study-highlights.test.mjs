@@ -146,7 +146,8 @@ test('the note editor: a quote capped at 400 characters, saving, and an empty no
   await page.click('.qx-note-edit button:has-text("Save")');
   await page.waitForSelector('.qx-note-edit', { state: 'detached' });
   assert.equal(await stored(page), null);
-  assert.equal(await page.$('[data-entry-idx="10"] .qx-note'), null);
+  // The marks are redrawn in the next frame.
+  await page.waitForSelector('[data-entry-idx="10"] .qx-note', { state: 'detached' });
 
   // The title carries the reference; a click on the backdrop closes without saving.
   await page.hover(`[data-entry-idx="${FREE}"]`);

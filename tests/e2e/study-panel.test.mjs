@@ -176,13 +176,15 @@ test('a full storage: the change is kept for the page, the user is told once, no
   await page.waitForSelector('#reader-content [data-entry-idx]');
   await select(page, 2, 0, 2, 4);
   await page.click('#qx-seltool [data-c="green"]');
-  assert.match(await toast(page), /^Could not save your notes and highlights/);
+  const told = () => page.$$eval('.toast.err', (l) => l.map((t) => t.textContent));
+  await page.waitForSelector('.toast.err');
+  assert.deepEqual(await told(), ['Not saved: storage is full. Export your notes (Notes & highlights, then Export) and remove ' +
+    'ones you no longer need to make room; until then, changes last only while this page is open.']);
   assert.deepEqual(await spans(page, 2), [['Beta', 'green']]);
-  await page.evaluate(() => { document.getElementById('qx-toast').classList.remove('on'); });
   await select(page, 3, 0, 3, 5);
   await page.click('#qx-seltool [data-c="blue"]');
   await page.waitForTimeout(300);
-  assert.equal(await page.evaluate(() => document.getElementById('qx-toast').classList.contains('on')), false);
+  assert.equal((await told()).length, 1, 'told once for the page');
   assert.deepEqual(await spans(page, 3), [['Gamma', 'blue']]);
   assert.equal(await stored(page, WORK), null);
   assert.deepEqual(await stored(page, OTHER), { 1: { c: 'gold', snip: 'stored before' } });
