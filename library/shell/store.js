@@ -98,7 +98,7 @@
 
   // Writes of the start itself (settings applied again, records converted) are no act of the user's.
   var started = false;
-  __qxOnBoot('shell/store start', function () { setTimeout(function () { started = true; }, 0); });
+  if (typeof __qxOnBoot === 'function') __qxOnBoot('shell/store start', function () { setTimeout(function () { started = true; }, 0); });
 
   // Unless the module whose write it was says so itself in this task, the page says once that nothing is stored.
   function noticeSoon() {
@@ -237,10 +237,12 @@
     if (typeof fn === 'function') changeListeners.push(fn);
   }
 
-  window.addEventListener('storage', function (e) {
-    if (e.key !== null && has(memory, e.key)) return;
-    changeListeners.slice().forEach(function (fn) { __qxGuard(function () { fn(e.key); }); });
-  });
+  if (typeof window.addEventListener === 'function') {
+    window.addEventListener('storage', function (e) {
+      if (e.key !== null && has(memory, e.key)) return;
+      changeListeners.slice().forEach(function (fn) { __qxGuard(function () { fn(e.key); }); });
+    });
+  }
 
   window.__qxStore = {
     get: get, getJSON: getJSON, set: set, remove: remove, replace: replace, keys: keys, getMap: getMap, setMap: setMap,

@@ -267,13 +267,47 @@
     return typeof __qxBlockLength === "function" ? __qxBlockLength(key, no) : null;
   }
 
+  // What no real notebook holds: the whole of a browser's storage (about five million characters) keeps some
+  // 12,000 notes, a passage a few hundred highlights at most.
+  var IMPORT_LIMITS = { records: 20000, ranges: 200 };
+  var EXPORT_TYPE = "calimere-fennick-annotations";
+
+  function isWork(key) {
+    return (window.DIALOGUES || []).some(function (d) { return d && d.key === key; });
+  }
+
+  // Why a file is refused as a whole (nothing of it is written), or null.
+  function refusal(parsed, data) {
+    if (hasOwn(parsed, "type") && parsed.type !== EXPORT_TYPE) {
+      return parsed.type === "tolvar-sarrow-backup" ? "That is a backup file: use Restore a backup for it" : "That is not a notes file of Calimere Fennick";
+    }
+    if (hasOwn(parsed, "version") && parsed.version !== 1) return "That notes file comes from another version of Calimere Fennick and cannot be imported";
+    var records = 0, stranger = null, crowded = false;
+    Object.keys(data).forEach(function (storageKey) {
+      var map = data[storageKey];
+      if (storageKey.indexOf(PREFIX) !== 0 || storageKey.length === PREFIX.length || !isPlainObject(map)) return;
+      if (!isWork(storageKey.slice(PREFIX.length))) stranger = stranger || storageKey.slice(PREFIX.length);
+      Object.keys(map).forEach(function (id) {
+        records++;
+        var rec = map[id];
+        if (isPlainObject(rec) && Array.isArray(rec.ranges) && rec.ranges.length > IMPORT_LIMITS.ranges) crowded = true;
+      });
+    });
+    if (stranger !== null) return "That file holds notes for a work that is not in this library (" + stranger.slice(0, 60) + "); nothing was imported";
+    if (records > IMPORT_LIMITS.records) return "That file holds " + records + " notes and highlights, more than the " + IMPORT_LIMITS.records + " a notebook can keep; nothing was imported";
+    if (crowded) return "That file has a passage with more than " + IMPORT_LIMITS.ranges + " highlights; nothing was imported";
+    return null;
+  }
+
   // Merges the annotation maps of a file (its `data`, or the object itself) record by record: each good record
-  // replaces the one at the same block number, the work's other records stay. Returns {imported, skipped}; throws
-  // when the value is not an object of maps.
+  // replaces the one at the same block number, the work's other records stay. Returns {imported, skipped, saved},
+  // or {refused: message} for a file no real notebook makes; throws when the value is not an object of maps.
   function importData(parsed) {
     if (!isPlainObject(parsed)) throw new Error("not an object");
     var data = hasOwn(parsed, "data") ? parsed.data : parsed;
     if (!isPlainObject(data)) throw new Error("no data object");
+    var why = refusal(parsed, data);
+    if (why) return { refused: why };
     var imported = 0, skipped = 0, notStored = false;
     Object.keys(data).forEach(function (storageKey) {
       var value = data[storageKey];

@@ -214,7 +214,14 @@
     }
   }
 
+  // A notes file is a few megabytes at the most: the whole of a browser's storage is about five million characters.
+  var IMPORT_MAX_CHARS = 12 * 1024 * 1024;
+
   window.qxImportNotesText = function (text) {
+    if (text.length > IMPORT_MAX_CHARS) {
+      qxStudyToast("That file is larger than any notebook (over 12 MB); nothing was imported", { failed: true });
+      return null;
+    }
     var result;
     try {
       result = ANN.importData(JSON.parse(text));
@@ -222,9 +229,12 @@
       qxStudyToast("Could not read that file");
       return null;
     }
+    if (result.refused) { qxStudyToast(result.refused, { failed: true }); return result; }
     if (typeof qxStudyRedraw === "function") qxStudyRedraw();
     refresh();
-    qxStudyToast("Imported " + result.imported + " notes & highlights" + (result.skipped ? "; " + result.skipped + " skipped" : ""));
+    var told = "Imported " + result.imported + " notes & highlights" + (result.skipped ? "; " + result.skipped + " skipped" : "");
+    if (result.saved) qxStudyToast(told);
+    else qxStudyToast(__qxStore.notSaved(told + ", but they were"), { failed: true });
     return result;
   };
 

@@ -117,7 +117,10 @@ test('refused writes are kept for the page and logged once per key; blocked stor
   assert.equal(blocked.store.set('tolvar_theme', 'dark'), false);
   assert.equal(blocked.store.get('tolvar_theme', 'light'), 'dark');
   assert.deepEqual(plain(blocked.store.keys()), ['tolvar_theme']);
-  assert.deepEqual(blocked.toasts, []);
+  blocked.store.set('tolvar_sound', 'off');
+  // Nothing was unreadable; what the user did was not stored, and they are told so once for the page.
+  assert.deepEqual(plain(blocked.toasts), [['Not saved: this browser does not let the library store anything, ' +
+    'so changes last only while this page is open.', true]]);
 });
 
 test('maps of records keep wrong records stored until their very name is saved over', () => {
