@@ -57,15 +57,18 @@
   };
 
   // A work opens at its stored place: that counts as recorded by this page, until the reader moves from it.
-  __qxWrapWhenReady("openReader", function (kept, guard) {
-    return function (work) {
-      guard(function () {
-        var rec = work && work.key ? getProgress()[work.key] : null;
-        if (rec) recorded[work.key] = rec.scrollTop;
-      });
-      return kept.apply(this, arguments);
-    };
-  }, "progress");
+  // (The reader is defined after this file: the wrapper joins it at the start.)
+  __qxOnBoot("reader/progress", function () {
+    __qxWrap("openReader", function (kept, guard) {
+      return function (work) {
+        guard(function () {
+          var rec = work && work.key ? getProgress()[work.key] : null;
+          if (rec) recorded[work.key] = rec.scrollTop;
+        });
+        return kept.apply(this, arguments);
+      };
+    }, "progress");
+  });
 
   window.getLastRead = function () {
     var store = getProgress();
