@@ -431,7 +431,47 @@ quirk("speeches-and-letters-of-lincoln", hook=_lincoln,
       start=r"^INTRODUCTION$", cut=[(r"^CONTENTS$", r"^LINCOLN.S SPEECHES AND LETTERS$")],
       drop_images=[r"illus26", r"illus259", r"illus00[12]"])
 
-quirk("personal-memoirs-of-grant",
+# Grant's notes, and his publishers', are printed in the e-text where the page had them: a bracketed
+# paragraph after the one that carries the reference (its mark lost), or a bracketed aside in the sentence.
+GRANT_NOTE_PARAS = re.compile(
+    r"\[?(?:NOTE[.:]\W*|(?=General Garland expressed|Mentioned in the reports|The Mexican war made three|"
+    r"Colonel Ellet reported|In this order authority|During this winter the citizens|"
+    r"One of Colonel Ellet.s vessels|General John A\. Logan, upon whom))")
+# Where a note's place is a word of the paragraph before rather than its end.
+GRANT_NOTE_ANCHORS = {"One of Colonel Ellet": "raised the Queen of the West"}
+GRANT_NOTE_ASIDES = re.compile(
+    r"\s*\[((?:Afterwards General|C\. B\. Lagow|Meant Edward|General John G\.|See (?:letter|instructions|Appendix|orders))[^\]]*)\]")
+
+
+def _grant_notes(work):
+    """Each note becomes a footnote, its reference at the end of the paragraph it follows (or at the
+    word it explains), its brackets and its label ("NOTE.—") dropped; the aside in a sentence becomes a
+    footnote at its place."""
+    out = []
+    for b in work.blocks:
+        if isinstance(b, Para):
+            b.text = GRANT_NOTE_ASIDES.sub(lambda m: _grant_note(work, m.group(1)), b.text)
+            m = GRANT_NOTE_PARAS.match(b.text)
+            if m:
+                host = next(p for p in reversed(out) if isinstance(p, Para))
+                mark = _grant_note(work, re.sub(r"\]\s*$", "", b.text[m.end():]))
+                anchor = next((a for k, a in GRANT_NOTE_ANCHORS.items() if b.text.startswith(k)), None)
+                if anchor:
+                    host.text = host.text.replace(anchor, anchor + mark, 1)
+                else:
+                    host.text = host.text.rstrip() + mark
+                continue
+        out.append(b)
+    work.blocks = out
+
+
+def _grant_note(work, text):
+    nid = "grant%d" % (len(work.notes) + 1)
+    work.notes[nid] = text.strip()
+    return "\x04" + nid + "\x05"
+
+
+quirk("personal-memoirs-of-grant", hook=_grant_notes,
       start=r"^PREFACE\.$", drop_images=[r"titlepage", r"dedication", r"firstpage"],
       cut=[(r"^VOLUME I\.$", r"^CHAPTER I\.$")],  # both volumes' contents and the list of maps
       # A transcriber's gloss and a stray escaped break tag are not Grant's.
@@ -548,7 +588,16 @@ quirk("life-on-the-mississippi",
 quirk("narrative-of-frederick-douglass",
       start=r"^PREFACE$", drop=[r"^THE END$"],
       # The e-text's own modern sketch of his life, under his name, is not his.
-      cut=[(r"^FREDERICK DOUGLASS\.$", r"^CHAPTER I\.?$")])
+      cut=[(r"^FREDERICK DOUGLASS\.$", r"^CHAPTER I\.?$")],
+      html_subs=[
+          # The marriage certificate's two notes, set under it as its last lines, are footnotes at their marks.
+          (r'<pre[^>]*>\s*"This may certify, that I joined together in holy matrimony Frederick\s+Johnson\*\* and Anna Murray,'
+           r'(.*?)"JAMES W\. C\. PENNINGTON\s*"(<i>New York, Sept\. 15, 1838</i>)"\s*\*She was free\.\s*'
+           r'\*\*(I had changed my name.*?)</pre>',
+           r'<p>"This may certify, that I joined together in holy matrimony Frederick Johnson{footnote [\3]} and Anna '
+           r'Murray,{footnote [She was free.]}\1</p><p>"JAMES W. C. PENNINGTON<br/>"\2"</p>'),
+          # Garrison's signature and the preface's dateline are two lines.
+          (r"WM\. LLOYD GARRISON BOSTON,<br />", "WM. LLOYD GARRISON.<br />BOSTON, ")])
 
 quirk("my-bondage-and-my-freedom",
       start=r"^EDITOR.S PREFACE$", drop=[r"^\d+ \(return\)"])
