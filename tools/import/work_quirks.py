@@ -19,6 +19,14 @@ def _number_paragraphs(work):
             b.st = str(n)
 
 
+def _front_lines(work):
+    """A dedication or motto set in capitals, line by line as the title page sets it, keeps its lines, each
+    in title case; its lines in capitals and small letters stay as they are."""
+    for b in work.blocks:
+        if isinstance(b, Para) and b.kind:
+            b.text = BR.join(title_case(l) if not re.search(r"[a-z]", plain(l)) else l for l in b.text.split(BR))
+
+
 def _drop_title_heading(work):
     work.blocks = [b for b in work.blocks if not (isinstance(b, Heading) and b.level == 1)]
 
@@ -94,8 +102,10 @@ quirk("old-indian-legends",
       start=r"^IKTOMI AND THE DUCKS$")
 
 quirk("american-indian-stories",
-      # The publisher's advertisement for Old Indian Legends, with Helen Keller's letter, closes the book.
-      start=r"^IMPRESSIONS OF AN INDIAN CHILDHOOD$", end=r"^This Book should be in every home")
+      # The title page's motto stands before the contents, which go; the publisher's advertisement for Old
+      # Indian Legends, with Helen Keller's letter, closes the book.
+      start=r'^"?There is no great', cut=[(r"^CONTENTS$", r"^IMPRESSIONS OF AN INDIAN CHILDHOOD$")],
+      front=[(r'"?There is no great.*', "epigraph")], end=r"^This Book should be in every home")
 
 quirk("indian-boyhood",
       start=r"^I\. Hadakah")
@@ -114,13 +124,22 @@ quirk("zuni-folk-tales",
       # The transcriber's notes: the four amendments they list are already made in the e-text.
       skip_classes=["tnote", "bbox"])
 
-quirk("autobiography-of-black-hawk",
-      start=r"^ORIGINAL DEDICATION\.?$",
+quirk("autobiography-of-black-hawk", after=_front_lines,
+      # Patterson's dedication of 1882, the copyright entry of 1833 and LeClair's certificate stand before the
+      # contents, which go.
+      start=r"^AS A TOKEN OF HIGH REGARD", cut=[(r"^Contents$", r"^ORIGINAL DEDICATION\.?$")],
+      front=[(r"AS A TOKEN OF HIGH REGARD.*", "dedication")],
       # The sections of the war's history and of the appendix are set as paragraphs in capitals; the
       # signatures are not sections.
       subheadings=[r"(?!BLACK HAWK\.$|THE EDITOR\.$|[A-Z]\. |MA-NE-SO-NO)[A-Z][A-Z'.,\- ]{4,80}"],
       # Two run-in heads open their sentence: they are its first words, not sections.
-      html_subs=[(r"<p>\s*(THE TRIPLE CITIES|ARMORY AND ARSENAL)\s*</p>\s*<p>\s*(?=are widely|which are destined)", r"<p>\1 ")])
+      html_subs=[(r"<p>\s*(THE TRIPLE CITIES|ARMORY AND ARSENAL)\s*</p>\s*<p>\s*(?=are widely|which are destined)", r"<p>\1 "),
+                 # The copyright entry's "ss." (to wit), and the certificate's last line, set with the signature
+                 # beside it.
+                 (r"DISTRICT OF ILLINOIS, SS\.", "DISTRICT OF ILLINOIS, ss."),
+                 (r"<pre[^>]*>\s*(Given under my hand, at the Sac and Fox agency, the day and date above)\s+written\.\s+"
+                  r"(ANTOINE LE CLAIR,)\s+(U\.S\. Interpreter for the Sacs and Foxes\.)\s*</pre>",
+                  r"<p>\1 written.</p><p>\2<br />\3</p>")])
 
 quirk("history-of-plymouth-plantation",
       start=r"^INTRODUCTION\.$", end=r"^INDEX\.$", skip_classes=["sidenote"],
@@ -347,7 +366,9 @@ FRANKLIN_SCHEDULE = (
     "<i>Night.</i> 10\u20134. Sleep.</p>")
 
 quirk("autobiography-of-franklin",
-      start=r"^INTRODUCTION$", end=r"^BIBLIOGRAPHY$",
+      # The extract from his will that the end papers print (the list of plates gives it) stands before the
+      # introduction, as the book's motto.
+      start=r'^"I was born in Boston', end=r"^BIBLIOGRAPHY$", front=[(r'"I was born in Boston.*', "epigraph")],
       # The inscription on his parents' stone, a line to an element.
       line_classes=["center_small2"],
       drop=[r"^(AUTOBIOGRAPHY|OF|BENJAMIN FRANKLIN)$"],
@@ -357,7 +378,9 @@ quirk("autobiography-of-franklin",
                  # The scheme of the day is drawn as six tables of braces and hour cells: its hours and
                  # tasks read as one block, a line for each part of the day.
                  (r'<div class="center">(<span class="smcap2">Josiah\s+Franklin</span>,)</div>', r'<div class="center_small2">\1</div>'),
-                 (r'<table class="inline" summary="schedule">(?:(?!<p\b).)*</table>', FRANKLIN_SCHEDULE)])
+                 (r'<table class="inline" summary="schedule">(?:(?!<p\b).)*</table>', FRANKLIN_SCHEDULE),
+                 (r'<p class="new3">("I was born in Boston.*?)</p>(.*?)(<h3><a name="INTRODUCTION")',
+                  r"\2<p>\1<br />&mdash;From his will.</p>\3")])
 
 quirk("adams-familiar-letters",
       start=r"^PREFACE\.$", end=r"^INDEX\.$",
@@ -607,8 +630,11 @@ quirk("incidents-of-a-slave-girl",
       headings=[r"[IVXL]+\. .{3,90}", r"Preface By The Author", r"Introduction By The Editor", r"Appendix"],
       not_headings_re=[re.compile(r".*")])
 
-quirk("twelve-years-a-slave",
-      start=r"^EDITOR.S PREFACE\.$", end=r"^THE END$|^The transcriber made")
+quirk("twelve-years-a-slave", after=_front_lines,
+      # The dedication to Mrs. Stowe and Cowper's lines stand before the contents, which go.
+      start=r"^TO HARRIET BEECHER STOWE", end=r"^THE END$|^The transcriber made",
+      cut=[(r"^CONTENTS\.$", r"^EDITOR.S PREFACE\.$")],
+      front=[(r"TO HARRIET BEECHER STOWE.*", "dedication"), (r".Such dupes are men to custom.*", "epigraph")])
 
 quirk("uncle-toms-cabin",
       start=r"^VOLUME I$")
@@ -620,8 +646,11 @@ quirk("up-from-slavery",
 
 quirk("souls-of-black-folk",
       start=r"^To Burghardt and Yolande", front=[(r"To Burghardt and Yolande.*", "dedication")], drop=[r"^THE END$"],
-      # The e-text lost the initial of the paragraph after the drop cap of the original.
-      html_subs=[(r"<P>\s*uch was the dawn of Freedom", "<P>Such was the dawn of Freedom")],
+      html_subs=[
+          # The dedication's two lines, set as a heading.
+          (r'<H3 ALIGN="center">\s*(To Burghardt and Yolande)\s*<BR><BR>\s*(The Lost and the Found)\s*</H3>', r"<P>\1<BR>\2</P>"),
+          # The e-text lost the initial of the paragraph after the drop cap of the original.
+          (r"<P>\s*uch was the dawn of Freedom", "<P>Such was the dawn of Freedom")],
       refs={"re": r"^([IVX]+)[.:] ", "kind": "h"})
 
 quirk("walden-or-life-in-the-woods",
