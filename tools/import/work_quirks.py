@@ -657,7 +657,14 @@ quirk("walden-or-life-in-the-woods",
       start=r"^Economy$", end=r"^ON THE DUTY OF CIVIL DISOBEDIENCE$")
 
 quirk("civil-disobedience",
-      start=r"^I heartily accept", after=_number_paragraphs)
+      start=r"^I heartily accept", after=_number_paragraphs,
+      # Words this e-text lost, which the essay's other printing in the corpus (after Walden) has.
+      html_subs=[(r"such as a great many have\s+described them; seen from a higher still",
+                  "such as a great many have described them; but seen from a point of view a little higher, they are "
+                  "what I have described them; seen from a higher still"),
+                 (r"emerged a gray-headed", "emerged a tottering and gray-headed"),
+                 (r"I will still make use and get", "I will still make what use and get"),
+                 (r"Do not they stand in same\s+relation", "Do not they stand in the same relation")])
 
 def _emerson(work):
     """Each essay's motto (verses, a quotation and its source) stands before
