@@ -637,7 +637,16 @@ quirk("twelve-years-a-slave", after=_front_lines,
       front=[(r"TO HARRIET BEECHER STOWE.*", "dedication"), (r".Such dupes are men to custom.*", "epigraph")])
 
 quirk("uncle-toms-cabin",
-      start=r"^VOLUME I$")
+      start=r"^VOLUME I$",
+      # Mrs. Stowe's note naming the "American divine" and the modern editor's note on him are printed as one:
+      # hers stays at the word, the editor's follows the words of his that she quotes.
+      html_subs=[(r"divine\*( tells us has <i>&ldquo;no evils but such as are inseparable from\s+any other relations in social "
+                  r"and domestic life</i>\.&rdquo;)",
+                  r"divine{footnote [Dr. Joel Parker of Philadelphia. [Mrs. Stowe&rsquo;s note.]]}\1"
+                  r"{footnote [Presbyterian clergyman (1798&ndash;1873), a friend of the Beecher family. Mrs. Stowe attempted "
+                  r"unsuccessfully to have this identifying note removed from the stereotype-plate of the first edition.]}"),
+                 (r"<pre[^>]*>\s*\* Dr\. Joel Parker of Philadelphia\..*?</pre>", ""),
+                 (r"\(1759-\s+1833\)", "(1759&ndash;1833)")])
 
 quirk("up-from-slavery",
       # The dedication stands before the contents, which go.
