@@ -31,9 +31,11 @@ const CHECKS = {
   pageHusks: (t) => count(t, /\(\s*pp?\.\s*[,;\s\u2013-]*\)/gm) + count(t, /\bsee (?:also )?(?:pp?\.|pages?)\s*(?=[.,;:)]|$)/gim),
   // Quotes turned the wrong way: an opening quote for an elision or a year (‘tis, ‘55), a closing
   // quote opening a quotation, an opening quote closing a word.
-  wrongQuotes: (t) => count(t, /\u2018(?:\d\d(?!\d)|(?:tis|twas|twere|twill|twould|pears|em|bout|gainst|neath|cause)\b)|(?:^|[\s(\u2014])\u201d(?=[A-Za-z])|[a-z]\u2018(?=[\s.,;:!?]|$)/gim) +
+  wrongQuotes: (t) => count(t, /\u2018(?:\d\d(?!\d)|(?:tis|twas|twere|twill|twould|pears|em|bout|gainst|neath|cause|tan(?=\u2019t)|tildy|thenie|riting|rithmetic)\b)|(?:^|[\s(\u2014])\u201d(?=[A-Za-z])|[a-z]\u2018(?=[\s.,;:!?]|$)/gim) +
     // A quotation closed with an opening mark (Majesty.‘, 7 feet.“, his “Crisis “;), a quotation within one opened
     // with an apostrophe (“’He), an apostrophe set as an opening mark (Mr. B.‘s, 1862 and ‘3).
+    // A quotation opened with an apostrophe right after another closed (“…Canada?’ ’Ah, master”).
+    count(t, /[.,;:!?]\u2019 \u2019(?=[A-Z])(?!(?:Tis|Twas|Twere|Twill|Twould|Pears|Cause|Em|Bout)\b)/g) +
     count(t, /[.,;:!?][\u2018\u201c](?=\s|$)| \u201c(?=[;,.:!?])|\u201c\u2019(?=[A-Z])(?!(?:Tis|Twas|Twere|Twill|Twould|Pears|Cause|Em|Bout)\b)|[A-Za-z.]\u2018(?=s\b)|\s\u2018(?=\d\b)/gm),
   // Old contractions set with a space ("’T is", "Haley ’s"), which modern editions close up.
   spacedContractions: (t) => count(t, /\u2019[Tt] (?:is|was|were|will|would)\b|[A-Za-z] \u2019s\b/g),
@@ -46,12 +48,16 @@ const CHECKS = {
   // A transcription's or a web edition's own apparatus printed as the author's text: its notes on the
   // text and its variants, its credits, a modern biography, a publisher's advertisement.
   apparatus: (t) => count(t, /\(E1\)|\btwo versions of (?:this|these) paragraphs?\b|\bsome editions substitute\b|\b\w+ amended to \w+\b|archaic and variant spelling|preserved as printed|celebration of\s*women writers|(?:book|chapter) has been put on-?line|\bbuild-a-book\b|^from: .{0,80}\bpp\. [\dvix]|was born in slavery as frederick augustus|this book should be in every home|\bdeHTML\b/gim),
+  // A note printed in the text, in brackets where the page had it, its mark lost: "[NOTE.—Since writing this
+  // chapter…", "[See Appendix.]", "[Mentioned in the reports…—PUBLISHERS.]". A cross-reference to a note the
+  // book prints ("[See Appendix, note C.]", Jefferson's memoir) is the edition's text.
+  notesInText: (t) => count(t, /\[NOTE\b|\[See (?:Appendix(?:\.?\]|, letters)|letter\b|instructions\b|orders\b)|\u2014PUBLISHERS\.\]/g),
   // Slips of the keyboard. Hyphens typed against dashes (b—-h, gala dress;-and); a word split after its hyphen
   // (Hull- House, though "first- and second-class" is right); a doubled full stop; a quotation or a word glued to
   // the one before it (a“thing”, assures,us); a fraction typed out (8.03-1/2).
   mixedDashes: (t) => count(t, /\u2014-|-\u2014|[;,]-(?=[a-z])/g),
   // "Bet- in MS." is a note's reading of the manuscript.
-  splitWords: (t) => count(t, /[a-z]- (?!and\b|or\b|nor\b|to\b|in MS\b)[A-Za-z]/g),
+  splitWords: (t) => count(t, /[a-z]- (?!and\b|or\b|nor\b|to\b|in MS\b)[A-Za-z]|\(\d{4}- \d{4}\)/g),
   doubledStops: (t) => count(t, /[A-Za-z]\.\.(?![.\u2026])/g),
   missingSpaces: (t) => count(t, /[a-z]\u201c[A-Za-z]|[a-z]{2},[a-z]{2}/g),
   typedFractions: (t) => count(t, /\d-[13]\/[24]\b/g),

@@ -18,6 +18,8 @@ ELISIONS = {
     "scuse", "clar", "spec", "sides", "less", "way", "ud", "im", "ee", "ye", "twas", "ooman",
     "ere", "o", "pon", "bove", "neath", "venture", "ome", "ave", "er", "is", "ow", "e", "ad",
     "at", "t", "d", "ll", "s", "re", "ve", "m",
+    # 'tan't (it ain't), and names and words said without their first letter: 'Tildy, 'Thenie, 'Riting.
+    "tan", "tildy", "thenie", "riting", "rithmetic",
 }
 # Short forms that are also ordinary words at the start of a quotation: only elided
 # when the quoted clause never closes with a matching single quote.
@@ -115,7 +117,9 @@ def ellipses(s):
 # The source's own curly quotes, set the wrong way round by its typesetter or converter.
 WRONG_WAY = [
     (re.compile("\u2018(?=\\d\\d(?!\\d))"), "\u2019"),  # a year: ’55
-    (re.compile("\u2018(?=(?:tis|twas|twere|twill|twould|pears|em|bout|gainst|neath|cause)\\b)", re.I), "\u2019"),
+    (re.compile("\u2018(?=(?:tis|twas|twere|twill|twould|pears|em|bout|gainst|neath|cause|tan(?=\u2019t)|tildy|thenie|riting|rithmetic)\\b)", re.I), "\u2019"),
+    # a quotation opening right after another closed: “…for Canada?’ ‘Ah, master trusted me”
+    (re.compile("(?<=[.,;:!?]\u2019 )\u2019(?=[A-Z])(?!(?:Tis|Twas|Twere|Twill|Twould|Pears|Cause|Em|Bout)\\b)"), "\u2018"),
     (re.compile("(?<=[a-z])\u2018(?=[\\s.,;:!?]|$)"), "\u2019"),  # closing a word: boys’
     (re.compile("(?:(?<=^)|(?<=[\\s(\u2014\x01]))\u201d(?=[A-Za-z])"), "\u201c"),  # opening a quotation: “Come
     (re.compile("(?<=[.,;:!?])\u2018(?=[\\s\x02]|$)"), "\u2019"),  # closing a quotation: Majesty.’

@@ -646,7 +646,9 @@ quirk("uncle-toms-cabin",
                   r"{footnote [Presbyterian clergyman (1798&ndash;1873), a friend of the Beecher family. Mrs. Stowe attempted "
                   r"unsuccessfully to have this identifying note removed from the stereotype-plate of the first edition.]}"),
                  (r"<pre[^>]*>\s*\* Dr\. Joel Parker of Philadelphia\..*?</pre>", ""),
-                 (r"\(1759-\s+1833\)", "(1759&ndash;1833)")])
+                 (r"\(1759-\s+1833\)", "(1759&ndash;1833)"),
+                 # The question the low fellows put to Tom lost its opening quote.
+                 (r"said to him&mdash;Tom,(\s+why don&rsquo;t you make tracks)", r"said to him&mdash;&lsquo;Tom,\1")])
 
 quirk("up-from-slavery",
       # The dedication stands before the contents, which go.
