@@ -1,12 +1,25 @@
-// The module graph check (module-graph.mjs): on small scripts, one form of definition or use at a time; on a fixture
-// document of two scripts, one wrapping too early and one stepping on to a name nothing defines.
+// The module graph check (module-graph.mjs) over the client's document; and the check itself on small scripts, one
+// form of definition or use at a time, and on a fixture document of two scripts, one wrapping too early and one
+// stepping on to a name nothing defines.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { checkScripts, documentScripts } from './module-graph.mjs';
 
 const FIXTURE = fileURLToPath(new URL('fixtures/module-graph/index.html', import.meta.url));
+const REPO = fileURLToPath(new URL('../../', import.meta.url));
+// Names the document's scripts read that no script of the page defines.
+const OUTSIDE = {
+  __qxBaseURL: "the document's address, set by the search worker's prelude (search/fts-remote.js) before the shell runs there",
+  webkitAudioContext: 'the audio context under its prefixed name, in Safari before 14.1'
+};
 const scripts = (...texts) => texts.map((text, i) => ({ file: `s${i}.js`, text }));
+
+test('the document: every name a module takes from another is defined, and every wrap follows its target', () => {
+  const found = documentScripts(REPO + 'library/shell/index.html', REPO);
+  assert.ok(found.length > 50, 'the skeleton names its scripts');
+  assert.deepEqual(checkScripts(found, { outside: OUTSIDE }), []);
+});
 
 test('a name taken by guard, by call or by name given to a dispatcher must be defined by a script', () => {
   const cases = [
