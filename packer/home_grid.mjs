@@ -9,7 +9,7 @@
 // (empty storage, no route). The out file is JSON: for each element of the skeleton that the drawing changed, named by
 // id ("body" for the body), the attributes it ended with and, when its content changed, that content; and the style
 // elements the drawing added to the head. The packer writes them into the document (packer/document.cpp). The grid
-// also gets data-shipped, the signature of the inputs it was drawn from (__qxGridInputs, home/sections.js).
+// also gets data-shipped, the signature of the inputs it was drawn from (__qxHomeUtil.gridInputs, home/sections.js).
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
@@ -125,7 +125,7 @@ export function drawHomeGrid(library) {
   if (failures.length) throw new Error('the home grid could not be drawn: ' + failures.join('; '));
   const grid = page.document.getElementById('grid');
   if (!grid.querySelector('.qx-author-chip')) throw new Error('the home grid was drawn without author chips');
-  grid.setAttribute('data-shipped', page.context.__qxGridInputs());
+  grid.setAttribute('data-shipped', page.context.__qxHomeUtil.gridInputs());
   grid.classList.add('qx-shipped');
   const elements = {};
   for (const { name, attributes, html } of before) {

@@ -25,17 +25,17 @@ try {
       openReader(qxResolveDialogue(key), 0);
       while (!document.querySelector('#reader-content [data-entry-idx]')) await new Promise((d) => setTimeout(d, 20));
       const t0 = performance.now();
-      __qxFlowPass();
+      __qxReaderUtil.flowPass();
       firsts.push(performance.now() - t0);
       closeReader();
     }
     openReader(qxResolveDialogue(key), 0);
     await new Promise((d) => setTimeout(d, 200));
-    __qxFlowPass();
+    __qxReaderUtil.flowPass();
     const periodic = [], reference = [];
     for (let i = 0; i < runs; i++) {
       let t0 = performance.now();
-      __qxFlowPass();
+      __qxReaderUtil.flowPass();
       periodic.push(performance.now() - t0);
       t0 = performance.now();
       document.getElementById('reader-content').querySelectorAll('.narrative-block, .dialogue-block').length;

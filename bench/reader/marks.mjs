@@ -2,7 +2,7 @@
 // Highlights benchmark in headless chromium against the real launcher: the time from openReader to the first painted
 // frame of the largest work, with no annotation map and with a map of 500 word highlights (plus 40 passage colours
 // and 40 notes) spread over the work, side by side; the difference is what drawing the marks adds to opening it.
-// Also the cost of the drawing pass alone, timed around qxStudyDrawNow on a freshly rendered work.
+// Also the cost of the drawing pass alone, timed around __qxStudyUtil.drawNow on a freshly rendered work.
 //
 //   bench/reader/marks [runs]        (CF_LAUNCHER defaults to build/calimere-fennick)
 import { readdirSync, statSync } from 'node:fs';
@@ -22,7 +22,7 @@ const LARGEST = readdirSync(path.join(REPO, 'content/works'))
 
 // A map of `count` word highlights on evenly spread passages, two ranges on every fifth one, in the four colours.
 const seed = (page, key, count) => page.evaluate(([k, n]) => {
-  const lengths = TEXTS[k].entries.filter((e) => e.sp !== 'HDR').map((e, i) => __qxBlockLength(k, i));
+  const lengths = TEXTS[k].entries.filter((e) => e.sp !== 'HDR').map((e, i) => __qxBlockText.lengthOf(k, i));
   const usable = lengths.map((len, i) => ({ len, i })).filter((b) => b.len >= 60);
   const colours = ['gold', 'green', 'blue', 'pink'];
   const map = {};
@@ -61,7 +61,7 @@ const passTimed = (page) => page.evaluate(() => {
   document.querySelectorAll('#reader-content .qx-rh').forEach((s) => s.replaceWith(...s.childNodes));
   document.querySelectorAll('#reader-content [data-qx-rs]').forEach((b) => b.removeAttribute('data-qx-rs'));
   const t0 = performance.now();
-  qxStudyDrawNow();
+  __qxStudyUtil.drawNow();
   return performance.now() - t0;
 });
 

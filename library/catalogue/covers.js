@@ -1,94 +1,96 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Covers: each work's cover picture, chosen by work, then by author portrait, then a cover drawn from the author's
 // name; coverClass gives cards a shared class per picture so large images are not repeated in every element.
-var WORK_COVERS = {};
-var BUSTS_BY_AUTHOR = {};
-var BUST_URI = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(
+window.WORK_COVERS = {};
+window.BUSTS_BY_AUTHOR = {};
+window.BUST_URI = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(
   '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="420" viewBox="0 0 300 420">' +
   '<rect width="300" height="420" fill="#3a342a"/>' +
   '<rect x="14" y="14" width="272" height="392" fill="none" stroke="#cdb87a" stroke-width="2" opacity="0.6"/>' +
   '<g fill="#e7d9ae" opacity="0.85"><circle cx="150" cy="170" r="52"/>' +
   '<path d="M64 330c6-62 44-96 86-96s80 34 86 96z"/><rect x="96" y="330" width="108" height="18" rx="3"/></g></svg>');
 
-var __qxNameCoverCache = Object.create(null);
+(function () {
+  var nameCovers = Object.create(null);
 
-// The big letters of a name cover, which must read at the grid's 50 px: the initials of the
-// first name and the surname ("Michael Wigglesworth" MW, "J. Hector St. John de Crèvecœur" JC,
-// "W. E. B. Du Bois" WD), every name of a group ("Hamilton, Madison & Jay" HMJ), the people's
-// name alone ("The Iroquois" I); a parenthesised other name is left out.
-function qxNameInitials(name) {
-  var bare = String(name).replace(/\([^)]*\)/g, ' ');
-  var words = bare.split(/[\s,]+/).map(function (w) { return w.replace(/^[^\p{L}]+/u, ''); })
-    .filter(function (w) { return /^\p{Lu}/u.test(w); });
-  if (words.length > 1 && words[0] === 'The') words.shift();
-  var first = function (w) { return Array.from(w)[0].toUpperCase(); };
-  if (!words.length) return first(String(name).trim());
-  if (/[&,]/.test(bare)) return words.slice(0, 3).map(first).join('');
-  if (words.length === 1) return first(words[0]);
-  var last = words.length - 1;
-  if (/^(?:Du|De|Van|Von|Le|La|Mac)$/.test(words[last - 1]) && last - 1 > 0) last--;
-  return first(words[0]) + first(words[last]);
-}
-
-function qxNameCover(author) {
-  var name = String(author === null || author === undefined ? '' : author).trim();
-  if (!name) return null;
-  if (__qxNameCoverCache[name]) return __qxNameCoverCache[name];
-  try {
-    var xml = { '&': '&amp;', '<': '&lt;', '>': '&gt;' };
-    var initials = qxNameInitials(name);
-    var size = [150, 150, 128, 100][Array.from(initials).length] || 100;
-    initials = initials.replace(/[&<>]/g, function (c) { return xml[c]; });
-    var words = name.split(/\s+/).slice(0, 3).map(function (w) {
-      return w.toUpperCase().replace(/[<>&]/g, '');
-    });
-    var svg = '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="420" viewBox="0 0 300 420">' +
-      '<rect width="300" height="420" fill="#3a342a"/>' +
-      '<rect x="14" y="14" width="272" height="392" fill="none" stroke="#cdb87a" stroke-width="2" opacity="0.6"/>' +
-      '<text x="150" y="208" text-anchor="middle" font-family="Georgia,serif" font-size="' + size + '"' +
-      ' fill="#e7d9ae" opacity="0.92">' + initials + '</text>';
-    words.forEach(function (word, i) {
-      svg += '<text x="150" y="' + (276 + 30 * i) + '" text-anchor="middle" font-family="Georgia,serif" font-size="24"' +
-        ' letter-spacing="4" fill="#e7d9ae">' + word + '</text>';
-    });
-    svg += '</svg>';
-    var uri = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg);
-    __qxNameCoverCache[name] = uri;
-    return uri;
-  } catch (e) {
-    return null;
+  // The big letters of a name cover, which must read at the grid's 50 px: the initials of the
+  // first name and the surname ("Michael Wigglesworth" MW, "J. Hector St. John de Crèvecœur" JC,
+  // "W. E. B. Du Bois" WD), every name of a group ("Hamilton, Madison & Jay" HMJ), the people's
+  // name alone ("The Iroquois" I); a parenthesised other name is left out.
+  function nameInitials(name) {
+    var bare = String(name).replace(/\([^)]*\)/g, ' ');
+    var words = bare.split(/[\s,]+/).map(function (w) { return w.replace(/^[^\p{L}]+/u, ''); })
+      .filter(function (w) { return /^\p{Lu}/u.test(w); });
+    if (words.length > 1 && words[0] === 'The') words.shift();
+    var first = function (w) { return Array.from(w)[0].toUpperCase(); };
+    if (!words.length) return first(String(name).trim());
+    if (/[&,]/.test(bare)) return words.slice(0, 3).map(first).join('');
+    if (words.length === 1) return first(words[0]);
+    var last = words.length - 1;
+    if (/^(?:Du|De|Van|Von|Le|La|Mac)$/.test(words[last - 1]) && last - 1 > 0) last--;
+    return first(words[0]) + first(words[last]);
   }
-}
 
-function coverURI(work) {
-  work = work || {};
-  if (work.key && Object.prototype.hasOwnProperty.call(WORK_COVERS, work.key)) return WORK_COVERS[work.key];
-  var author = work.author || (window.Tolvar && Tolvar.config && Tolvar.config.defaultAuthor) || '';
-  if (author && Object.prototype.hasOwnProperty.call(BUSTS_BY_AUTHOR, author)) return BUSTS_BY_AUTHOR[author];
-  return qxNameCover(author) || BUST_URI;
-}
+  window.qxNameCover = function (author) {
+    var name = String(author === null || author === undefined ? '' : author).trim();
+    if (!name) return null;
+    if (nameCovers[name]) return nameCovers[name];
+    try {
+      var xml = { '&': '&amp;', '<': '&lt;', '>': '&gt;' };
+      var initials = nameInitials(name);
+      var size = [150, 150, 128, 100][Array.from(initials).length] || 100;
+      initials = initials.replace(/[&<>]/g, function (c) { return xml[c]; });
+      var words = name.split(/\s+/).slice(0, 3).map(function (w) {
+        return w.toUpperCase().replace(/[<>&]/g, '');
+      });
+      var svg = '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="420" viewBox="0 0 300 420">' +
+        '<rect width="300" height="420" fill="#3a342a"/>' +
+        '<rect x="14" y="14" width="272" height="392" fill="none" stroke="#cdb87a" stroke-width="2" opacity="0.6"/>' +
+        '<text x="150" y="208" text-anchor="middle" font-family="Georgia,serif" font-size="' + size + '"' +
+        ' fill="#e7d9ae" opacity="0.92">' + initials + '</text>';
+      words.forEach(function (word, i) {
+        svg += '<text x="150" y="' + (276 + 30 * i) + '" text-anchor="middle" font-family="Georgia,serif" font-size="24"' +
+          ' letter-spacing="4" fill="#e7d9ae">' + word + '</text>';
+      });
+      svg += '</svg>';
+      var uri = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg);
+      nameCovers[name] = uri;
+      return uri;
+    } catch (e) {
+      return null;
+    }
+  };
 
-var __qxCoverClasses = { byImage: Object.create(null), count: 0, style: null };
+  window.coverURI = function (work) {
+    work = work || {};
+    if (work.key && Object.prototype.hasOwnProperty.call(WORK_COVERS, work.key)) return WORK_COVERS[work.key];
+    var author = work.author || (window.Tolvar && Tolvar.config && Tolvar.config.defaultAuthor) || '';
+    if (author && Object.prototype.hasOwnProperty.call(BUSTS_BY_AUTHOR, author)) return BUSTS_BY_AUTHOR[author];
+    return qxNameCover(author) || BUST_URI;
+  };
 
-function coverClass(work) {
-  var image = coverURI(work);
-  var known = __qxCoverClasses.byImage[image];
-  if (known) return known;
-  var name = 'qxc' + __qxCoverClasses.count++;
-  __qxCoverClasses.byImage[image] = name;
-  var style = __qxCoverClasses.style;
-  if (!style) {
-    style = document.createElement('style');
-    style.id = 'qx-cover-rules';
-    document.head.appendChild(style);
-    __qxCoverClasses.style = style;
-  }
-  var rule = '.' + name + '{background-image:url("' +
-    String(image).replace(/[\\"]/g, '\\$&').replace(/[\r\n]/g, '') + '")}';
-  try {
-    style.sheet.insertRule(rule, style.sheet.cssRules.length);
-  } catch (e) {
-    style.appendChild(document.createTextNode(rule));
-  }
-  return name;
-}
+  var classes = { byImage: Object.create(null), count: 0, style: null };
+
+  window.coverClass = function (work) {
+    var image = coverURI(work);
+    var known = classes.byImage[image];
+    if (known) return known;
+    var name = 'qxc' + classes.count++;
+    classes.byImage[image] = name;
+    var style = classes.style;
+    if (!style) {
+      style = document.createElement('style');
+      style.id = 'qx-cover-rules';
+      document.head.appendChild(style);
+      classes.style = style;
+    }
+    var rule = '.' + name + '{background-image:url("' +
+      String(image).replace(/[\\"]/g, '\\$&').replace(/[\r\n]/g, '') + '")}';
+    try {
+      style.sheet.insertRule(rule, style.sheet.cssRules.length);
+    } catch (e) {
+      style.appendChild(document.createTextNode(rule));
+    }
+    return name;
+  };
+})();

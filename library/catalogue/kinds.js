@@ -112,7 +112,7 @@
     var entries = text && text.entries;
     if (!Array.isArray(entries)) return false;
     return entries.some(function (e) {
-      return e && __qxIsReference(e.st !== undefined && e.st !== null ? e.st : e.ref);
+      return e && __qxBooks.isReference(e.st !== undefined && e.st !== null ? e.st : e.ref);
     });
   };
 })();

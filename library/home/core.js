@@ -14,11 +14,13 @@ var _detailBook = null;
     if (on) el.hidden = false;
     el.style.display = on ? "" : "none";
   }
-  window.__qxShow = show;
+  // What the home's modules share; later modules add their own helpers (medal.js, sections.js, favourites.js,
+  // single-work.js).
+  window.__qxHomeUtil = { show: show };
   function works() { return (typeof DIALOGUES !== "undefined" && DIALOGUES) || []; }
   function authorOf(w) { return typeof getAuthor === "function" ? getAuthor(w) : (w && w.author) || ""; }
 
-  window.__qxPlural = function (n, noun) { return n + " " + noun + (n === 1 ? "" : "s"); };
+  function plural(n, noun) { return n + " " + noun + (n === 1 ? "" : "s"); }
 
   window.getAllAuthors = function () {
     var counts = {}, order = [];
@@ -84,7 +86,7 @@ var _detailBook = null;
     var q = (CURRENT_SEARCH || "").trim().toLowerCase();
     if (q) list = list.filter(function (w) { return matchesSearch(w, q); });
     show(chips, true);
-    if (sub) sub.textContent = __qxPlural(list.length, "text") + (CURRENT_FILTER !== "All" ? " by " + CURRENT_FILTER : "");
+    if (sub) sub.textContent = plural(list.length, "text") + (CURRENT_FILTER !== "All" ? " by " + CURRENT_FILTER : "");
     if (!list.length) {
       show(none, true);
       show(grid, false);
@@ -128,7 +130,7 @@ var _detailBook = null;
     var count = $("lib-count");
     if (count) {
       var n = works().length, m = getAllAuthors().length;
-      count.textContent = __qxPlural(n, "text") + (m > 1 ? "  ·  " + m + " authors" : "");
+      count.textContent = plural(n, "text") + (m > 1 ? "  ·  " + m + " authors" : "");
     }
     var steps = ["renderContinueReading", "renderBookmarksRow", "renderFilterChips", "renderBrowseGrid"];
     steps.forEach(function (name) {
@@ -160,7 +162,7 @@ var _detailBook = null;
     var a = $("detail-author"); if (a) a.textContent = authorOf(w);
     var rec = textOf(w);
     var line = (rec && rec.subtitle) || "";
-    var edition = rec ? __qxEditionLine(rec.translator) : "";
+    var edition = rec ? __qxReaderUtil.editionLine(rec.translator) : "";
     if (edition) line += (line ? "  ·  " : "") + edition;
     var sub = $("detail-sub");
     if (sub) { sub.textContent = line; show(sub, !!line); }

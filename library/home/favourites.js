@@ -28,12 +28,12 @@
     var at = favs.indexOf(key);
     if (at >= 0) favs.splice(at, 1); else favs.unshift(key);
     __qxStore.set(KEY, JSON.stringify(favs));
-    __qxGuard(qxRenderFavs, "[lib2]");
+    __qxGuard(renderFavs, "[lib2]");
     __qxGuard(decorateCards, "[lib2]");
     __qxGuard(syncDetailButton, "[lib2]");
   };
 
-  window.qxRenderFavs = function () {
+  function renderFavs() {
     var browse = document.getElementById("browse-section");
     if (!browse) return;
     var works = list().map(byKey).filter(Boolean);
@@ -70,7 +70,8 @@
         '<span class="qx-fav-s" aria-hidden="true">★</span><span class="qx-fav-t">' + esc(w.en) + '</span>' +
         '<span class="qx-fav-a">' + esc(getAuthor(w)) + "</span></div>";
     }).join("");
-  };
+  }
+  __qxHomeUtil.renderFavs = renderFavs;
 
   function decorateCards() {
     var grid = document.getElementById("grid");
@@ -155,7 +156,7 @@
   // Another tab's stars show here at once; progress drawn on the cards too.
   __qxStore.onChange(function (changed) {
     if (changed !== null && changed !== KEY && changed !== "dovrel_progress") return;
-    __qxGuard(qxRenderFavs, "[lib2]");
+    __qxGuard(renderFavs, "[lib2]");
     __qxGuard(decorateCards, "[lib2]");
     __qxGuard(syncDetailButton, "[lib2]");
   });
@@ -164,7 +165,7 @@
   __qxWrap("renderHome", function (kept, guard) {
     return function () {
       var r = kept.apply(this, arguments);
-      guard(qxRenderFavs, "[lib2]");
+      guard(renderFavs, "[lib2]");
       return r;
     };
   }, "qx-lib2-favs");

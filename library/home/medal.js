@@ -104,9 +104,9 @@
     return ALWAYS_COIN[name] || !img || /^data:image\/svg/.test(img) ? "" : img;
   }
 
-  window.__qxNameCoin = nameCoin;
-  window.__qxCoinLetters = coinLetters;
-  window.__qxPortraitOf = portraitOf;
+  __qxHomeUtil.nameCoin = nameCoin;
+  __qxHomeUtil.coinLetters = coinLetters;
+  __qxHomeUtil.portraitOf = portraitOf;
 
   window.qxAuthorMedal = function (name) {
     return portraitOf(name) || nameCoin(name);

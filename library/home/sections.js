@@ -5,7 +5,7 @@
   if (!__qxOnce("__libNav2Loaded")) return;
 
   var coreGrid = null;
-  var show = __qxShow;
+  var show = __qxHomeUtil.show;
   function esc(v) { return __qxU.esc(v); }
   function $(id) { return document.getElementById(id); }
   function works() { return (typeof DIALOGUES !== "undefined" && DIALOGUES) || []; }
@@ -24,7 +24,7 @@
     s = s.replace(/(,\s*|\s+)[IVXLCDM]+$/, "");
     return s.trim();
   }
-  window.__qxShortTitle = shortTitle;
+  __qxHomeUtil.shortTitle = shortTitle;
 
   function summaryLine(books) {
     var seen = {}, out = [];
@@ -55,9 +55,9 @@
   // A portrait is a picture of its own; a name coin is the shared struck face with the initials as page text (drawn
   // from data-initials, so that they are not read as part of the chip's visible name), smaller the more letters.
   function medalHTML(author) {
-    var portrait = typeof __qxPortraitOf === "function" ? __qxPortraitOf(author) : "";
+    var portrait = __qxHomeUtil.portraitOf(author);
     if (portrait) return '<span class="pc-medal" style="background-image:url(&quot;' + esc(portrait) + '&quot;)"></span>';
-    var letters = typeof __qxCoinLetters === "function" ? __qxCoinLetters(author) : "";
+    var letters = __qxHomeUtil.coinLetters(author);
     var size = letters.length >= 3 ? " pc-coin-3" : letters.length === 2 ? " pc-coin-2" : "";
     return '<span class="pc-medal pc-coin' + size + '" data-initials="' + esc(letters) + '" aria-hidden="true"></span>';
   }
@@ -151,7 +151,7 @@
     for (var i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
     return (h >>> 0).toString(16) + "-" + works().length;
   }
-  window.__qxGridInputs = gridInputs;
+  __qxHomeUtil.gridInputs = gridInputs;
 
   // Whether the shipped grid was drawn from these same inputs; asked once, by the first drawing, whatever it draws.
   function shippedIsCurrent() {

@@ -33,7 +33,7 @@
     var s = stem(keys[0]);
     return keys.every(function (k) { return stem(k) === s; }) ? keys[0] : null;
   }
-  window.__qxSingleWorkOf = singleWorkOf;
+  __qxHomeUtil.singleWorkOf = singleWorkOf;
 
   function handle(e) {
     if (e.type === "keydown" && e.key !== "Enter" && e.key !== " ") return;

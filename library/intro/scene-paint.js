@@ -9,7 +9,7 @@
   if (typeof __qxOnce === "function" && !__qxOnce("__qxScenePaint")) return;
 
   // Mulberry32: a 32-bit state set to the seed; each draw gives a number in [0, 1).
-  function qxMulberry32(seed) {
+  function mulberry32(seed) {
     var a = seed >>> 0;
     return function () {
       a = (a + 0x6d2b79f5) >>> 0;
@@ -51,7 +51,7 @@
     [51, 1.0, 0.025, 0.16, 0.6]];
 
   function makeRidge(spec, W, H, u) {
-    var rnd = qxMulberry32(spec[0]);
+    var rnd = mulberry32(spec[0]);
     var amplitude = spec[2] * H, treeH = spec[3] * u;
     var waves = [1, 2, 3].map(function (k) {
       return { f: k * (0.6 + 0.8 * rnd()), a: amplitude / k, p: 6.283 * rnd() };
@@ -74,7 +74,7 @@
 
   // A scene for a window of W × H CSS pixels: everything that a build puts back to its seeded start.
   function build(W, H) {
-    var rnd = qxMulberry32(4392);
+    var rnd = mulberry32(4392);
     var u = Math.min(W, H);
     var stars = [], fog = [], i;
     var count = Math.ceil(Math.min(260, W * H / 2000));
@@ -389,7 +389,6 @@
     };
   }
 
-  self.qxMulberry32 = qxMulberry32;
   self.__qxScenePaint = {
     palettes: PALETTES,
     paletteGroup: paletteGroup,

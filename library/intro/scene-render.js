@@ -360,13 +360,14 @@
     };
   }
 
-  self.__qxSceneRenderer = createRenderer;
   // The canvas's opaque 2D context, or null where the browser gives none (the page and the worker alike).
-  self.__qxSceneContext = function (canvas) {
+  function contextOf(canvas) {
     try {
       return canvas.getContext("2d", { alpha: false });
     } catch (e) {
       return null;
     }
-  };
+  }
+
+  self.__qxSceneRender = { renderer: createRenderer, context: contextOf };
 })();

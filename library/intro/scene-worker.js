@@ -16,12 +16,12 @@
   var cancelFrame = self.cancelAnimationFrame ? self.cancelAnimationFrame.bind(self) : clearTimeout;
 
   function start(canvas) {
-    var ctx = self.__qxSceneContext(canvas);
+    var ctx = self.__qxSceneRender.context(canvas);
     if (!ctx || !self.__qxScenePaint) {
       self.postMessage({ type: "unable" });
       return;
     }
-    renderer = self.__qxSceneRenderer(canvas, ctx, {
+    renderer = self.__qxSceneRender.renderer(canvas, ctx, {
       makeCanvas: function (w, h) { return new OffscreenCanvas(w, h); },
       // Off the page's thread the build need not wait for idle time: it runs in tasks of about STEP_BUDGET_MS,
       // which still let the frames in between.

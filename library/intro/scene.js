@@ -114,10 +114,10 @@
 
   // The renderer in the page: steps of the build in idle time, frames on the page's own.
   function inPage(el) {
-    var ctx = window.__qxSceneContext(el);
+    var ctx = __qxSceneRender.context(el);
     if (!ctx) return null;
     var idle = typeof window.requestIdleCallback === "function";
-    var r = window.__qxSceneRenderer(el, ctx, {
+    var r = __qxSceneRender.renderer(el, ctx, {
       makeCanvas: function (w, h) {
         var c = document.createElement("canvas");
         c.width = w;
@@ -328,7 +328,7 @@
 
   // After the first frame of the library, so the scene's build never delays the home screen.
   function boot() {
-    if (!storedOn() || (reduceMotion && reduceMotion.matches) || !paint || !window.__qxSceneRenderer) {
+    if (!storedOn() || (reduceMotion && reduceMotion.matches) || !paint || !window.__qxSceneRender) {
       markOff();
       return;
     }

@@ -27,7 +27,7 @@
   function build() {
     var body = $("qx-toc-body");
     if (!body) return;
-    var text = __qxCurrentText();
+    var text = __qxReaderUtil.currentText();
     if (built && text && built.key === __qxU.curKey() && built.entries === text.entries) { tag(); current(); return; }
     body.textContent = "";
     built = text ? { key: __qxU.curKey(), entries: text.entries, items: [] } : null;
@@ -57,7 +57,7 @@
     if (!built) return;
     built.items.forEach(function (it) {
       var col = $("reader-content");
-      var block = __qxBlockEl(col, it.idx);
+      var block = __qxBlocks.of(col, it.idx);
       var el = block && ((it.marker && block.querySelector("[data-st]")) || block);
       if (el && el.getAttribute("data-qx-toc") !== String(it.target)) el.setAttribute("data-qx-toc", String(it.target));
     });
@@ -67,7 +67,7 @@
     frame = 0;
     var body = $("qx-toc-body");
     if (!built || !built.items.length || !body || !body.offsetParent) return;
-    var at = __qxEntryAtLine(24);
+    var at = __qxReaderUtil.entryAtLine(24);
     var active = built.items[0];
     for (var i = 0; i < built.items.length && built.items[i].idx <= at; i++) active = built.items[i];
     built.items.forEach(function (it) { it.button.classList.toggle("active", it === active); });

@@ -17,7 +17,7 @@
     { name: "search", isOpen: function () { return !!(window.__qxOmni && __qxOmni.isOpen()); }, close: function () { __qxOmni.close(); } },
     { name: "pdf-progress", isOpen: function () { return hasClass("qx-pdf-prog"); }, close: function () {} },
     { name: "downloads", isOpen: function () { return hasClass("qx-dl-menu"); }, close: function () { qxClosePdfList(); } },
-    { name: "help", isOpen: function () { return hasClass("qx-pc-help"); }, close: function () { qxHideShortcuts(); } },
+    { name: "help", isOpen: function () { return hasClass("qx-pc-help"); }, close: function () { hideShortcuts(); } },
     { name: "detail", isOpen: function () { return hasClass("book-detail"); }, close: function () { call("closeDetail"); } },
     { name: "notes", isOpen: function () { return hasClass("qx-panel"); }, close: function () {} },
     { name: "lightbox", isOpen: function () { return hasClass("tolvar-lightbox"); }, close: function () { $("tolvar-lightbox").classList.remove("open"); } },
@@ -48,7 +48,6 @@
     }
     return null;
   }
-  window.__qxRunEscape = runChain;
 
   function editable(el) {
     if (!el) return false;
@@ -81,7 +80,7 @@
   // their entry order decides.
   function sectionStep(dir) {
     var col = area();
-    var text = typeof __qxCurrentText === "function" ? __qxCurrentText() : null;
+    var text = __qxReaderUtil.currentText();
     if (!col || !text) return;
     var data = __qxContents(text);
     var targets = data.headers.map(function (h) { return { idx: h.idx, marker: false }; })
@@ -92,7 +91,7 @@
     var topBlock = typeof qxBlockAtLine === "function" ? qxBlockAtLine(0) : null;
     var topIdx = topBlock ? Number(topBlock.getAttribute("data-entry-idx")) : -1;
     function present(t) {
-      var block = __qxBlockEl(col, t.idx);
+      var block = __qxBlocks.of(col, t.idx);
       return block && ((t.marker && block.querySelector("[data-st]")) || block);
     }
     var chosen = null;
@@ -151,7 +150,7 @@
       return;
     }
     if (mod) return;
-    if (key === "?") { e.preventDefault(); qxToggleShortcuts(); return; }
+    if (key === "?") { e.preventDefault(); toggleShortcuts(); return; }
     if (key === "t" || key === "T") { e.preventDefault(); call("cycleTheme"); return; }
     if (!readerOpen()) return;
     if (key === " " || key === "Spacebar") {
@@ -205,7 +204,7 @@
     close.className = "qx-pc-x";
     close.setAttribute("aria-label", "Close");
     close.textContent = "×";
-    close.addEventListener("click", qxHideShortcuts);
+    close.addEventListener("click", hideShortcuts);
     head.appendChild(title);
     head.appendChild(close);
     var list = document.createElement("dl");
@@ -226,7 +225,7 @@
     box.appendChild(head);
     box.appendChild(list);
     layer.appendChild(box);
-    layer.addEventListener("click", function (e) { if (e.target === layer) qxHideShortcuts(); });
+    layer.addEventListener("click", function (e) { if (e.target === layer) hideShortcuts(); });
     // The focus stays inside the dialog while it is open.
     layer.addEventListener("keydown", function (e) { if (e.key === "Tab") { e.preventDefault(); close.focus(); } });
     document.body.appendChild(layer);
@@ -240,15 +239,15 @@
     var x = layer.querySelector(".qx-pc-x");
     if (x) x.focus({ preventScroll: true });
   };
-  window.qxHideShortcuts = function () {
+  function hideShortcuts() {
     var layer = $("qx-pc-help");
     if (!layer || !layer.classList.contains("open")) return;
     layer.classList.remove("open");
     var back = returnFocus;
     returnFocus = null;
     if (back && back.isConnected && typeof back.focus === "function") back.focus({ preventScroll: true });
-  };
-  window.qxToggleShortcuts = function () {
-    if (hasClass("qx-pc-help")) qxHideShortcuts(); else qxShowShortcuts();
-  };
+  }
+  function toggleShortcuts() {
+    if (hasClass("qx-pc-help")) hideShortcuts(); else qxShowShortcuts();
+  }
 })();

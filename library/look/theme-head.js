@@ -13,9 +13,9 @@
   }
 
   window.qxThemeNames = THEMES.slice();
-  // The reader's line spacings (Compact, Normal, Relaxed) and margins (Wide, Normal, Narrow).
-  window.QX_SPACINGS = ["1.45", "1.7", "2.05"];
-  window.QX_MARGINS = ["34px", "22px", "12px"];
+  // The reader's line spacings (Compact, Normal, Relaxed) and margins (Wide, Normal, Narrow), which the reader
+  // settings offer.
+  window.__qxReadingSteps = { spacings: ["1.45", "1.7", "2.05"], margins: ["34px", "22px", "12px"] };
 
   window.qxSetTheme = function (name) {
     if (THEMES.indexOf(name) < 0) name = "light";
@@ -31,9 +31,9 @@
     root.setAttribute("data-hide-gr", "on");
     // Only the offered values: a stray stored value ("9") would make the text unreadable.
     var spacing = __qxStore.get("tolvar_linespacing");
-    if (QX_SPACINGS.indexOf(spacing) >= 0) root.style.setProperty("--reader-line-height", spacing);
+    if (__qxReadingSteps.spacings.indexOf(spacing) >= 0) root.style.setProperty("--reader-line-height", spacing);
     var margin = __qxStore.get("tolvar_margin");
-    if (QX_MARGINS.indexOf(margin) >= 0) root.style.setProperty("--reader-pad", margin);
+    if (__qxReadingSteps.margins.indexOf(margin) >= 0) root.style.setProperty("--reader-pad", margin);
   } catch (e) {
     console.warn("[qx] early theme", e);
     root.setAttribute("data-theme", "light");

@@ -17,6 +17,7 @@
   var job = null; // the work being filled in: {content, text, starts, n, lo, hi, perLine, first, last, timer}
   var listeners = [];
   var startsOf = new WeakMap(); // entries list -> the entry each chunk starts at, and the count of entries
+  var build = __qxReaderUtil; // the markup of entries, chunks, the title page and the notes (build.js)
 
   // qxOnBlocks(callback): callback(from, to) runs after the blocks of entries from..to-1 are inserted, for the
   // first window and for every later batch, in insertion order (a batch may lie before or after earlier ones).
@@ -44,7 +45,7 @@
   // chunk costs much more than a frame to lay out as it comes near the view; only a long run with no such place
   // takes any place that parts no paragraph.
   function boundaryBefore(prev, next, noSpeakerLabels) {
-    var before = __qxEntryKind(prev, noSpeakerLabels), after = __qxEntryKind(next, noSpeakerLabels);
+    var before = build.entryKind(prev, noSpeakerLabels), after = build.entryKind(next, noSpeakerLabels);
     if (before === "paragraph") return true;
     return before === "lines" && /^(paragraph|lines|picture|header)$/.test(after);
   }
@@ -80,7 +81,7 @@
   function chunksHtml(from, to) {
     var html = "";
     var starts = job.starts;
-    for (var c = chunkIndex(starts, from); starts[c] < to; c++) html += __qxChunkHtml(job.text, starts[c], starts[c + 1], job.perLine);
+    for (var c = chunkIndex(starts, from); starts[c] < to; c++) html += build.chunkHtml(job.text, starts[c], starts[c + 1], job.perLine);
     return html;
   }
 
@@ -104,7 +105,7 @@
     job.last.insertAdjacentHTML("afterend", chunksHtml(from, to));
     job.hi = to;
     job.last = chunk(startOf(job.starts, to - 1)) || job.last;
-    if (to === job.n) job.content.insertAdjacentHTML("beforeend", __qxNotesHtml(job.text));
+    if (to === job.n) job.content.insertAdjacentHTML("beforeend", build.notesHtml(job.text));
     notify(from, to);
   }
 
@@ -145,7 +146,7 @@
   }
 
   // Renders a work into the reading area: the title page and the chunks around entry `at`; the rest follows.
-  window.__qxRenderBlocks = function (content, text, at) {
+  function renderBlocks(content, text, at) {
     stop();
     var n = (text.entries || []).length;
     var starts = chunkStarts(text);
@@ -153,18 +154,18 @@
     var perLine = perLineOf(content);
     content.classList.toggle("qx-long", n > LONG);
     if (!n) {
-      content.innerHTML = __qxTitlePageHtml(text) + __qxNotesHtml(text);
+      content.innerHTML = build.titlePageHtml(text) + build.notesHtml(text);
       return;
     }
     var lo = startOf(starts, Math.max(0, at - BEFORE)), hi = endOf(starts, Math.min(n - 1, at + AFTER - 1));
     job = { content: content, text: text, starts: starts, n: n, lo: lo, hi: hi, perLine: perLine, timer: null };
-    content.innerHTML = __qxTitlePageHtml(text) + chunksHtml(lo, hi) + (hi === n ? __qxNotesHtml(text) : "");
+    content.innerHTML = build.titlePageHtml(text) + chunksHtml(lo, hi) + (hi === n ? build.notesHtml(text) : "");
     job.first = chunk(lo);
     job.last = chunk(startOf(starts, hi - 1));
     notify(lo, hi);
     if (lo > 0 || hi < n) schedule();
     else job = null;
-  };
+  }
 
   // Makes sure entry ei has its block, with a screenful or more around it.
   window.__qxEnsureEntry = function (ei) {
@@ -187,28 +188,28 @@
   function shown(el) { return !el.classList.contains("qx-void"); }
 
   // The block of entry ei, or null when it is not in the column (yet).
-  window.__qxBlockEl = function (col, ei) {
+  function blockOf(col, ei) {
     return col ? col.querySelector(':scope > .qx-chunk > [data-entry-idx="' + Number(ei) + '"]') : null;
-  };
+  }
 
   // Whether any block of the work is in the column.
-  window.__qxHasBlocks = function (col) { return !!(col && col.querySelector(":scope > .qx-chunk > [data-entry-idx]")); };
+  function hasBlocks(col) { return !!(col && col.querySelector(":scope > .qx-chunk > [data-entry-idx]")); }
 
   // The block after (before) el in the column's order, across chunks; null at the end (start).
-  window.__qxNextBlock = function (el) {
+  function nextBlock(el) {
     if (el.nextElementSibling) return el.nextElementSibling;
     for (var c = el.parentNode.nextElementSibling; c && c.classList.contains("qx-chunk"); c = c.nextElementSibling) {
       if (c.firstElementChild) return c.firstElementChild;
     }
     return null;
-  };
-  window.__qxPrevBlock = function (el) {
+  }
+  function prevBlock(el) {
     if (el.previousElementSibling) return el.previousElementSibling;
     for (var c = el.parentNode.previousElementSibling; c && c.classList.contains("qx-chunk"); c = c.previousElementSibling) {
       if (c.lastElementChild) return c.lastElementChild;
     }
     return null;
-  };
+  }
 
   // Halving over items ordered top to bottom: the index of the first for which test(item) holds, when test is
   // false for a run of items and true for all after it. With `skipHidden`, hidden blocks (no box, so no place)
@@ -227,7 +228,7 @@
 
   // The first shown block whose bottom edge lies below the viewport line y (px), else the last shown block.
   // Chunks are searched first, by their own boxes, so the blocks of chunks away from the view are not laid out.
-  window.__qxFirstBlockBelow = function (col, y) {
+  function firstBlockBelow(col, y) {
     var chunks = chunksOf(col);
     var below = function (el) { return el.getBoundingClientRect().bottom > y; };
     for (var c = firstPassing(chunks, below, false); c < chunks.length; c++) {
@@ -235,10 +236,10 @@
       for (var i = firstPassing(els, below, true); i < els.length; i++) if (shown(els[i])) return els[i];
     }
     return lastShown(chunks, chunks.length - 1);
-  };
+  }
 
   // The last shown block whose top edge lies at or above the viewport line y (px), or null.
-  window.__qxLastBlockAbove = function (col, y) {
+  function lastBlockAbove(col, y) {
     var chunks = chunksOf(col);
     var below = function (el) { return el.getBoundingClientRect().top > y; };
     var c = firstPassing(chunks, below, false) - 1;
@@ -246,7 +247,7 @@
     var els = chunks[c].children;
     for (var i = firstPassing(els, below, true) - 1; i >= 0; i--) if (shown(els[i])) return els[i];
     return lastShown(chunks, c - 1);
-  };
+  }
 
   function lastShown(chunks, c) {
     for (; c >= 0; c--) {
@@ -255,4 +256,15 @@
     }
     return null;
   }
+
+  // The blocks in the reading column, for the reader's other modules.
+  window.__qxBlocks = {
+    render: renderBlocks,
+    of: blockOf,
+    has: hasBlocks,
+    next: nextBlock,
+    prev: prevBlock,
+    firstBelow: firstBlockBelow,
+    lastAbove: lastBlockAbove
+  };
 })();

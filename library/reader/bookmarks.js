@@ -52,7 +52,7 @@
   function passageBlock(col) {
     var top = col.getBoundingClientRect().top;
     var at = qxBlockAtLine(0), found = null;
-    for (var el = at; el; el = __qxNextBlock(el)) {
+    for (var el = at; el; el = __qxBlocks.next(el)) {
       if (el.getBoundingClientRect().top > top + 60) break;
       if (el.querySelector("[data-st]")) found = el;
     }

@@ -12,14 +12,14 @@
 
   // "Greek text" reads as "The original Greek". Lines that already say who made the edition
   // ("Recorded by …", "Original journals (…)") are shown as written, not as a translator.
-  window.__qxEditionLine = function (translator) {
+  function editionLine(translator) {
     var t = String(translator == null ? "" : translator).trim();
     if (!t) return "";
     if (/^original\b/i.test(t) || /^(recorded|edited|compiled|collected|translated|retold) by\b/i.test(t)) return t;
     var m = /^(\S+) text/.exec(t);
     if (m) return "The original " + m[1] + t.slice(m[0].length);
     return "Trans. " + t;
-  };
+  }
 
   window.linkifyFootnotes = function (html) {
     if (typeof html !== "string") return html;
@@ -35,7 +35,7 @@
   function speakerName(code) { return typeof getSpeakerName === "function" ? getSpeakerName(code) : code; }
 
   function titlePage(text) {
-    var line = __qxEditionLine(text.translator);
+    var line = editionLine(text.translator);
     return '<div class="reader-title-page">' +
       '<img class="owl-img" src="' + OWL + '" alt="Owl of Athena" width="64" height="64">' +
       '<div class="reader-fleuron" aria-hidden="true">❦</div>' +
@@ -81,7 +81,7 @@
 
   // How an entry is set: "header"; "speech", a line under its speaker's name; and for the narrative, "void" (no text
   // of its own), "picture", "lines" (its line breaks kept, with a margin above and below) or "paragraph".
-  window.__qxEntryKind = function (e, noSpeakerLabels) {
+  function entryKind(e, noSpeakerLabels) {
     if (!e) return "";
     if (e.sp === "HDR") return "header";
     if (e.sp !== "N" && !noSpeakerLabels) return "speech";
@@ -89,7 +89,7 @@
     if (!t) return "void";
     if (t.indexOf("qx-fig") >= 0) return "picture";
     return t.indexOf("<br") >= 0 ? "lines" : "paragraph";
-  };
+  }
 
   var AFTER = { header: " qx-after-h", speech: "", "void": " qx-after-n", paragraph: " qx-after-n",
     picture: " qx-after-n qx-after-pic", lines: " qx-after-n qx-after-lines" };
@@ -97,7 +97,7 @@
   // The classes a chunk's first block takes for the block before it in the previous chunk, since the sibling
   // rules of the styles (the indent after a paragraph, the tighter run of headers) cannot see across chunks.
   function afterClass(text, prev) {
-    return prev ? AFTER[__qxEntryKind(prev, text.noSpeakerLabels)] : "";
+    return prev ? AFTER[entryKind(prev, text.noSpeakerLabels)] : "";
   }
 
   // `size`, when given, gathers the lines the blocks hold before they are laid out.
@@ -171,12 +171,19 @@
 
   // A chunk of the column: the blocks of entries from..to-1 in one box, with the lines they hold before they are
   // laid out (long works lay out only the chunks near the view; see reader.css).
-  window.__qxChunkHtml = function (text, from, to, perLine) {
+  function chunkHtml(text, from, to, perLine) {
     var size = {};
     var inner = blocks(text, from, to, perLine, size);
     return '<div class="qx-chunk" data-from="' + from + '" style="--qx-lines:' + size.lines + '">' + inner + "</div>";
-  };
+  }
 
-  window.__qxTitlePageHtml = titlePage;
-  window.__qxNotesHtml = notes;
+  // What the reader's modules share: these builders, and the helpers that later modules of the reader add
+  // (place.js, routes.js, find-bar.js, contents-data.js, flow.js, volumes.js).
+  window.__qxReaderUtil = {
+    editionLine: editionLine,
+    entryKind: entryKind,
+    chunkHtml: chunkHtml,
+    titlePageHtml: titlePage,
+    notesHtml: notes
+  };
 })();

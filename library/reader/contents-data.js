@@ -36,35 +36,35 @@
     return hit;
   };
 
-  window.__qxCurrentText = function () {
+  __qxReaderUtil.currentText = function () {
     var key = __qxU.curKey();
     var text = key && window.TEXTS ? TEXTS[key] : null;
     return text && Array.isArray(text.entries) && text.entries.length ? text : null;
   };
 
   // The element that stands for entry idx: its reference marker when asked and present, else its block.
-  window.__qxEntryElement = function (idx, marker) {
+  function entryElement(idx, marker) {
     var col = document.getElementById("reader-content");
     if (!col) return null;
     if (typeof window.__qxEnsureEntry === "function") __qxGuard(function () { __qxEnsureEntry(idx); });
-    var block = __qxBlockEl(col, idx);
+    var block = __qxBlocks.of(col, idx);
     if (!block) return null;
     return (marker && block.querySelector("[data-st]")) || block;
-  };
+  }
 
   // The entry whose block crosses the line y px below the reading area's top edge (blocks stand one under the
   // other, so halving finds it); -1 above the first block.
-  window.__qxEntryAtLine = function (y) {
+  __qxReaderUtil.entryAtLine = function (y) {
     var col = document.getElementById("reader-content");
     if (!col) return -1;
-    var el = __qxLastBlockAbove(col, col.getBoundingClientRect().top + y);
+    var el = __qxBlocks.lastAbove(col, col.getBoundingClientRect().top + y);
     return el ? Number(el.getAttribute("data-entry-idx")) : -1;
   };
 
   // Brings entry idx `offset` px below the reading area's top edge; smooth when asked. Returns the element or null.
   window.__qxJumpToEntry = function (idx, offset, smooth, marker) {
     var col = document.getElementById("reader-content");
-    var el = window.__qxEntryElement(idx, marker);
+    var el = entryElement(idx, marker);
     if (!col || !el) return null;
     if (smooth && typeof col.scrollTo === "function") {
       col.scrollTo({ top: Math.max(0, __qxRelTop(el, col) - offset), behavior: "smooth" });

@@ -86,7 +86,7 @@
       b.setAttribute("data-t", String(i));
       b.textContent = it.label;
       body.appendChild(b);
-      var block = __qxBlockEl(col, it.idx);
+      var block = __qxBlocks.of(col, it.idx);
       var target = block && ((it.marker && block.querySelector("[data-st]")) || block);
       if (target) target.setAttribute("data-qx-mtoc", String(i));
     });
@@ -122,7 +122,7 @@
     frame = 0;
     var body = $("qx-mtoc-body");
     if (!isOpen() || !body || !items.length) return;
-    var at = __qxEntryAtLine(24);
+    var at = __qxReaderUtil.entryAtLine(24);
     var active = 0;
     for (var i = 0; i < items.length && items[i].idx <= at; i++) active = i;
     var buttons = body.querySelectorAll(".mtoc-item");
@@ -166,7 +166,7 @@
   function open() {
     __qxReaderBar.closeOthers("contents");
     var sheet = build();
-    fill($("qx-mtoc-body"), __qxCurrentText());
+    fill($("qx-mtoc-body"), __qxReaderUtil.currentText());
     $("qx-mtoc-backdrop").classList.add("open");
     sheet.classList.add("open");
     var btn = $("qx-mtoc-btn");

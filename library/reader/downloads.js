@@ -2,10 +2,9 @@
 /* The download button and its menu: this work as PDF and EPUB when the catalogue names its files, and always the
    whole library. The addresses are configuration: this is an offline library, so "The whole library" opens the
    library's own start page as served by the launcher, which works wherever the library runs. */
-var QX_DOWNLOADS = { files: "./", library: "./" };
-
 (function () {
   if (!__qxOnce("__qxDownloads")) return;
+  var DOWNLOADS = { files: "./", library: "./" };
   var ICON = '<svg viewBox="0 0 24 24" width="20" height="20" aria-hidden="true" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M12 4v11M7.5 10.5L12 15l4.5-4.5M5 19h14"/></svg>';
   var VERSION_LABEL = { grc: "Greek text", greek: "Greek text", es: "Spanish", spa: "Spanish", la: "Latin text", lat: "Latin text" };
 
@@ -75,12 +74,12 @@ var QX_DOWNLOADS = { files: "./", library: "./" };
       var title = (window.QX_CATALOG && QX_CATALOG.titles && QX_CATALOG.titles[w.key]) || (w && w.en) || "this work";
       var version = versionLabel(w);
       var line = title + (version ? " · " + version : "");
-      var pdf = QX_DOWNLOADS.files + encodeURI(path);
-      var epub = QX_DOWNLOADS.files + encodeURI(path.replace(/^pdfs\//, "epubs/").replace(/\.pdf$/i, ".epub"));
+      var pdf = DOWNLOADS.files + encodeURI(path);
+      var epub = DOWNLOADS.files + encodeURI(path.replace(/^pdfs\//, "epubs/").replace(/\.pdf$/i, ".epub"));
       menu.appendChild(link(pdf, "This book as a PDF", "PDF", line, true));
       menu.appendChild(link(epub, "This book as an EPUB", "EPUB", "for e-readers · " + line, true));
     }
-    menu.appendChild(link(QX_DOWNLOADS.library, "The whole library", "ZIP", "every work as PDF & EPUB, one file", false));
+    menu.appendChild(link(DOWNLOADS.library, "The whole library", "ZIP", "every work as PDF & EPUB, one file", false));
   }
 
   function place(menu, btn) {

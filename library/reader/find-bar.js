@@ -75,7 +75,7 @@ var searchMode = "stephanus";
     var entries = (text && text.entries) || [];
     for (var i = 0; i < entries.length && labels.length < 2; i++) {
       var st = entries[i] && entries[i].st;
-      if (__qxIsReference(st) && labels.indexOf(String(st)) < 0) labels.push(String(st));
+      if (__qxBooks.isReference(st) && labels.indexOf(String(st)) < 0) labels.push(String(st));
     }
     var own = /^e\.g\. (.+)$/.exec(ref.placeholder || "");
     if (own && entries.some(function (e) { return e && String(e.st).toLowerCase() === own[1].toLowerCase(); })) return own[1];
@@ -83,7 +83,7 @@ var searchMode = "stephanus";
   }
 
   // Called by the reader for every rendered work.
-  window.__qxResetFindBar = function (text) {
+  __qxReaderUtil.resetFindBar = function (text) {
     var hasRefs = typeof hasStephanusMarkers === "function" && hasStephanusMarkers(text);
     if (hasRefs && text.reference) {
       var example = exampleLabel(text, text.reference);

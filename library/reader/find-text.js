@@ -156,7 +156,7 @@ var currentMatchIdx = -1;
     var n = (text.entries || []).length;
     if (u >= n) return col.querySelectorAll(".footnote-item")[u - n] || null;
     if (typeof __qxEnsureEntry === "function") __qxEnsureEntry(u);
-    return __qxBlockEl(col, u);
+    return __qxBlocks.of(col, u);
   }
 
   // The first marks of a unit's matches, marking it on first need.
@@ -181,7 +181,7 @@ var currentMatchIdx = -1;
     var bottom = col.getBoundingClientRect().bottom;
     var units = run.units;
     run.re.lastIndex = 0;
-    for (; el; el = __qxNextBlock(el)) {
+    for (; el; el = __qxBlocks.next(el)) {
       if (el.getBoundingClientRect().top > bottom) break;
       var u = Number(el.getAttribute("data-entry-idx"));
       run.re.lastIndex = 0;

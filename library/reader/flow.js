@@ -23,7 +23,7 @@
     var key = __qxU.curKey();
     var text = key && window.TEXTS ? TEXTS[key] : null;
     var entries = text && text.entries;
-    if (!col || !entries || !entries.length || !__qxHasBlocks(col)) return null;
+    if (!col || !entries || !entries.length || !__qxBlocks.has(col)) return null;
     var token = col.firstElementChild;
     if (state && state.col === col && state.key === key && state.token === token && state.entries === entries) return state;
     var judgement = R.judgeVerse(entries, {
@@ -90,5 +90,5 @@
   qxOnReader(versePass);
   qxOnReader(joinPass);
   // For the benchmark and the tests: one run of both passes, as a notification makes it.
-  window.__qxFlowPass = function () { versePass(); joinPass(); };
+  __qxReaderUtil.flowPass = function () { versePass(); joinPass(); };
 })();

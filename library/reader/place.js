@@ -17,7 +17,7 @@
   // below the line, else the last shown block.
   window.qxBlockAtLine = function (y) {
     var col = area();
-    return col ? __qxFirstBlockBelow(col, col.getBoundingClientRect().top + (y || 0) + EDGE) : null;
+    return col ? __qxBlocks.firstBelow(col, col.getBoundingClientRect().top + (y || 0) + EDGE) : null;
   };
 
   // {ei, eo, first} of the reading area now. eo is negative when the top edge falls in the space above a block:
@@ -27,16 +27,16 @@
     var el = col && qxBlockAtLine(0);
     if (!el) return null;
     var eo = col.getBoundingClientRect().top - el.getBoundingClientRect().top;
-    var prev = __qxPrevBlock(el);
-    while (prev && !shown(prev)) prev = __qxPrevBlock(prev);
+    var prev = __qxBlocks.prev(el);
+    while (prev && !shown(prev)) prev = __qxBlocks.prev(prev);
     return { ei: Number(el.getAttribute("data-entry-idx")), eo: Math.round(eo * 10) / 10, first: !prev };
   };
 
   function blockOf(col, ei) {
     if (typeof window.__qxEnsureEntry === "function") __qxEnsureEntry(ei);
-    var el = __qxBlockEl(col, ei);
+    var el = __qxBlocks.of(col, ei);
     // An empty entry has no box: the words that follow it stand in its place.
-    while (el && !shown(el)) el = __qxNextBlock(el);
+    while (el && !shown(el)) el = __qxBlocks.next(el);
     return el;
   }
 
@@ -90,7 +90,7 @@
     var col = area();
     var place = col && document.getElementById("reader-view") &&
       document.getElementById("reader-view").classList.contains("open") ? qxReadingPlace() : null;
-    var el = place && __qxBlockEl(col, place.ei);
+    var el = place && __qxBlocks.of(col, place.ei);
     var share = el && place.eo > 0 ? place.eo / Math.max(1, el.getBoundingClientRect().height) : null;
     change();
     if (!el) return;
@@ -105,7 +105,7 @@
   }
 
   // The reference in force at entry ei: its own, else the nearest earlier one (a header's counts); null when none.
-  window.__qxLabelAt = function (ei) {
+  __qxReaderUtil.labelAt = function (ei) {
     var list = entries();
     for (var i = Math.min(ei, list.length - 1); i >= 0; i--) {
       var st = list[i] && list[i].st;

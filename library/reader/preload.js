@@ -22,7 +22,7 @@
     var keyed = el.closest(".card[data-key], .qx-fav-card[data-key], .ft-result[data-key], .detail-cover[data-key]");
     if (keyed) return keyed.getAttribute("data-key");
     var chip = el.closest(".qx-author-chip[data-author-group]");
-    if (chip && typeof __qxSingleWorkOf === "function") return __qxSingleWorkOf(chip.getAttribute("data-author-group"));
+    if (chip) return __qxHomeUtil.singleWorkOf(chip.getAttribute("data-author-group"));
     var link = el.closest('a[href^="#/read/"]');
     if (link) {
       try { return decodeURIComponent(link.getAttribute("href").slice(7).split("/")[0]); } catch (e) { return null; }

@@ -21,7 +21,7 @@
   // entries, so blocks far above the view need no layout.
   window.nearestStephanusAt = function () {
     var el = typeof qxBlockAtLine === "function" ? qxBlockAtLine(60) : null;
-    return el ? __qxLabelAt(Number(el.getAttribute("data-entry-idx"))) : null;
+    return el ? __qxReaderUtil.labelAt(Number(el.getAttribute("data-entry-idx"))) : null;
   };
 
   // The entry-based place (ei, eo) beside the offset, when the reading area shows this work; the offset stays for

@@ -47,7 +47,7 @@ var QX_KEY_ALIASES = { "republic-jowett": "republic" };
   // The entry an anchor names, from the work's entries (so it holds before the block is inserted), and the hit
   // text it carries: {ei, hit, byLabel}, or null. A label names the first entry carrying it, ignoring case,
   // else the first whose label starts with it.
-  window.qxAnchorEntry = function (anchor) {
+  function anchorEntry(anchor) {
     if (!anchor) return null;
     var hit = null;
     var cut = anchor.indexOf("~h~");
@@ -73,7 +73,8 @@ var QX_KEY_ALIASES = { "republic-jowett": "republic" };
       if (digits && parseInt(digits, 10) < list.length) ei = parseInt(digits, 10);
     }
     return ei < 0 ? null : { ei: ei, hit: hit, byLabel: anchor.charAt(0) === "s" };
-  };
+  }
+  __qxReaderUtil.anchorEntry = anchorEntry;
 
   // The block at the top of the view, named by its reference when that reference leads back to this very
   // block, else by its entry index; null while the title page still shows above the first block. Opening the
@@ -84,7 +85,7 @@ var QX_KEY_ALIASES = { "republic-jowett": "republic" };
     var entry = currentEntries()[place.ei];
     if (entry && isLabel(entry.st)) {
       var named = "s" + encodeURIComponent(String(entry.st));
-      var back = qxAnchorEntry(named);
+      var back = anchorEntry(named);
       if (back && back.ei === place.ei) return named;
     }
     return "p" + place.ei;
@@ -97,10 +98,10 @@ var QX_KEY_ALIASES = { "republic-jowett": "republic" };
 
   window.qxScrollToAnchor = function (anchor) {
     var col = area();
-    var target = col ? qxAnchorEntry(anchor) : null;
+    var target = col ? anchorEntry(anchor) : null;
     if (!target || col.scrollHeight - col.clientHeight < 4) return false;
     if (!qxPlaceAt(target.ei, 0)) return false;
-    var block = __qxBlockEl(col, target.ei);
+    var block = __qxBlocks.of(col, target.ei);
     var want = Math.max(0, __qxRelTop(block, col));
     var max = col.scrollHeight - col.clientHeight;
     // A target in the last screenful cannot reach the top; standing at the end is as close as it gets.
@@ -136,7 +137,7 @@ var QX_KEY_ALIASES = { "republic-jowett": "republic" };
   function sameBlock(key, anchor) {
     var now = qxParseHash();
     if (!now || now.key !== key || !now.anchor || !anchor) return false;
-    var a = qxAnchorEntry(now.anchor), b = qxAnchorEntry(anchor);
+    var a = anchorEntry(now.anchor), b = anchorEntry(anchor);
     return !!(a && b && a.ei === b.ei);
   }
 

@@ -120,7 +120,7 @@
     if (!refCache.has(entries)) refCache.set(entries, entries.some(function (e) { return e && isRef(e.st); }));
     if (!refCache.get(entries)) return null;
     // The first block reaching a line a little below the top edge.
-    var block = __qxFirstBlockBelow(col, col.getBoundingClientRect().top + 52 - 0.01);
+    var block = __qxBlocks.firstBelow(col, col.getBoundingClientRect().top + 52 - 0.01);
     if (!block) return null;
     var idx = Number(block.getAttribute("data-entry-idx"));
     if (entries[idx] && isRef(entries[idx].st)) return String(entries[idx].st);

@@ -7,8 +7,8 @@
   var root = document.documentElement;
   var Tolvar = (window.Tolvar = window.Tolvar || {});
 
-  var SPACINGS = window.QX_SPACINGS || ["1.45", "1.7", "2.05"];
-  var MARGIN_VALUES = window.QX_MARGINS || ["34px", "22px", "12px"];
+  var SPACINGS = __qxReadingSteps.spacings;
+  var MARGIN_VALUES = __qxReadingSteps.margins;
   var SPACING = [["Compact", SPACINGS[0]], ["Normal", SPACINGS[1]], ["Relaxed", SPACINGS[2]]];
   var MARGINS = [["Wide", MARGIN_VALUES[0]], ["Normal", MARGIN_VALUES[1]], ["Narrow", MARGIN_VALUES[2]]];
   var SUN = '<svg viewBox="0 0 24 24" width="20" height="20" aria-hidden="true" fill="none" stroke="currentColor" stroke-width="1.6" stroke-linecap="round"><circle cx="12" cy="12" r="3.6"/><path d="M12 3v2.2M12 18.8V21M3 12h2.2M18.8 12H21M5.6 5.6l1.6 1.6M16.8 16.8l1.6 1.6M5.6 18.4l1.6-1.6M16.8 7.2l1.6-1.6"/></svg>';

@@ -72,7 +72,7 @@ var currentDialogue = null;
     var rec = storedRecord(work.key);
     var byRecord = { at: hasPlace(rec) ? rec.ei : null, apply: function () { applyRecord(work, content, rec); } };
     if (anchor) {
-      var named = qxAnchorEntry(anchor);
+      var named = __qxReaderUtil.anchorEntry(anchor);
       if (hasPlace(rec) && named && !named.hit && (wasReload || named.ei === rec.ei)) return byRecord;
       return { at: named ? named.ei : 0, apply: function () { qxScrollToAnchorSoon(anchor); } };
     }
@@ -83,7 +83,7 @@ var currentDialogue = null;
     var content = $("reader-content");
     if (!content) return;
     var place = openingPlace(work, content, scrollTop, fromRoute, how);
-    __qxRenderBlocks(content, text, place.at);
+    __qxBlocks.render(content, text, place.at);
     if (place.at === null) ensureAll();
     callWith("buildSectionChips", [text]);
     callWith("applyGreekOpenState", [work.key]);
@@ -95,7 +95,7 @@ var currentDialogue = null;
     content.removeEventListener("scroll", onReaderScroll);
     content.addEventListener("scroll", onReaderScroll, { passive: true });
 
-    callWith("__qxResetFindBar", [text]);
+    __qxGuard(function () { __qxReaderUtil.resetFindBar(text); });
     call("clearTextMatches");
     call("updateBookmarkIcon");
   }
@@ -161,7 +161,7 @@ var currentDialogue = null;
     currentDialogue = work;
     var mine = ++openCount;
     // The book file is asked for before the view changes: restyling the page for the reader takes a while.
-    if (work) __qxAskBook(work.key);
+    if (work) __qxBooks.ask(work.key);
     var title = (work && work.en) || "";
     var titleEl = $("reader-topbar-title");
     if (titleEl) titleEl.textContent = title;

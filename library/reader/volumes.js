@@ -15,7 +15,7 @@
   }
 
   // key -> {idx, total, prev, next}; prev and next are {key, title} or null.
-  window.__qxVolumeTable = function () {
+  __qxReaderUtil.volumeTable = function () {
     if (table) return table;
     table = {};
     var books = [];
@@ -72,8 +72,8 @@
     var key = __qxU.curKey();
     if (!col || !key) return;
     var nav = document.getElementById("qx-volnav");
-    var vol = __qxVolumeTable()[key];
-    var rendered = __qxHasBlocks(col);
+    var vol = __qxReaderUtil.volumeTable()[key];
+    var rendered = __qxBlocks.has(col);
     if (!vol || !rendered) {
       if (nav) nav.parentNode.removeChild(nav);
       return;

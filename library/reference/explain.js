@@ -37,7 +37,7 @@
   function load(name) {
     if (store[name]) return Promise.resolve(store[name]);
     if (pending[name]) return pending[name];
-    var p = __qxBookSource("cx-about").then(function (source) {
+    var p = __qxBooks.source("cx-about").then(function (source) {
       (0, eval)(source); // a cards file is one registering call, run in the global scope like a book file
       if (!store[name]) throw new Error("the cards file did not register " + name);
       return store[name];

@@ -3,8 +3,8 @@
 // order, the boot hooks, then the home screen with every module's wrappers, then the route named by the address.
 (function () {
   function bootStep() {
-    __qxMergeManifest();
-    __qxRecomputeCurriculum();
+    __qxBooks.mergeManifest();
+    __qxBooks.recomputeCurriculum();
     (Array.isArray(window.__qxBootHooks) ? window.__qxBootHooks : []).forEach(function (hook) {
       try {
         hook();

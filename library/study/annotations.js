@@ -264,7 +264,7 @@
 
   // Length of a passage's text when its work is loaded (null when it is not, -1 when it has no such passage).
   function blockLength(key, no) {
-    return typeof __qxBlockLength === "function" ? __qxBlockLength(key, no) : null;
+    return __qxBlockText.lengthOf(key, no);
   }
 
   // What no real notebook holds: the whole of a browser's storage (about five million characters) keeps some

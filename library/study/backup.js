@@ -96,7 +96,8 @@
         if (value !== null) data[key] = value;
       });
       var text = JSON.stringify({ type: TYPE, version: VERSION, exported: new Date().toISOString(), data: data }, null, 2);
-      if (!__qxSaveFile("calimere-fennick-backup-" + __qxFileDate() + ".json", text, "application/json")) throw new Error("download refused");
+      var name = "calimere-fennick-backup-" + __qxStudyUtil.fileDate() + ".json";
+      if (!__qxStudyUtil.saveFile(name, text, "application/json")) throw new Error("download refused");
       __tolvar_toast("Backup downloaded");
     } catch (e) {
       console.warn("[qx]", e);

@@ -171,7 +171,7 @@
   // Length of a passage's text from its entry, without rendering it (for checking imported offsets): null when the
   // work is not loaded, -1 when it has no such passage.
   var scratch = document.createElement("template");
-  window.__qxBlockLength = function (key, blockNo) {
+  function lengthOf(key, blockNo) {
     var n = numberingOf(key);
     if (!n) return null;
     if (!(blockNo >= 0 && blockNo < n.toEntry.length)) return -1;
@@ -179,7 +179,7 @@
     var length = scratch.content.textContent.length;
     scratch.innerHTML = "";
     return length;
-  };
+  }
 
   window.__qxBlockText = {
     PASSAGE: PASSAGE,
@@ -193,6 +193,7 @@
     wrap: wrap,
     unwrapAll: unwrapAll,
     readingText: readingText,
-    reference: reference
+    reference: reference,
+    lengthOf: lengthOf
   };
 })();

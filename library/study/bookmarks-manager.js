@@ -196,7 +196,7 @@
       group(row.bm.title || workTitle(row.key)).bms.push(row.bm);
       nBm++;
     });
-    (typeof __qxAnnMaps === "function" ? __qxAnnMaps() : []).forEach(function (work) {
+    __qxStudyUtil.annMaps().forEach(function (work) {
       Object.keys(work.map).forEach(function (idx) {
         var rec = work.map[idx];
         if (!rec || typeof rec !== "object") return;
@@ -208,7 +208,7 @@
     });
     if (!nBm && !nAnn) return null;
     var out = ["# Calimere Fennick — Bookmarks, Highlights & Notes", "",
-      "_Exported " + __qxFileDate() + " · " + plural(nBm, "bookmark") + " · " + plural(nAnn, "annotated passage") + "_", ""];
+      "_Exported " + __qxStudyUtil.fileDate() + " · " + plural(nBm, "bookmark") + " · " + plural(nAnn, "annotated passage") + "_", ""];
     Object.keys(groups).sort(function (a, b) { return a < b ? -1 : a > b ? 1 : 0; }).forEach(function (name) {
       var g = groups[name];
       out.push("## " + md.inline(name), "");
@@ -236,7 +236,8 @@
   function exportMarkdown() {
     var text = markdown();
     if (!text) { __tolvar_toast("Nothing to export yet"); return; }
-    if (!__qxSaveFile("tolvar-annotations-" + __qxFileDate() + ".md", text, "text/markdown")) __tolvar_toast("Export failed", true);
+    var name = "tolvar-annotations-" + __qxStudyUtil.fileDate() + ".md";
+    if (!__qxStudyUtil.saveFile(name, text, "text/markdown")) __tolvar_toast("Export failed", true);
   }
 
   /* ---- Reader button and drop-down ---- */

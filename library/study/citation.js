@@ -6,7 +6,7 @@
   function work() { return window.currentDialogue || window.__qxCurrent || null; }
 
   // "Author, Title Ref (trans. Translator)", or "Speaker, in Author’s Title Ref" for a speaker other than the author.
-  window.qxCitation = function (reference, speaker) {
+  __qxStudyUtil.citation = function (reference, speaker) {
     var w = work() || {};
     var text = w.key && window.TEXTS ? TEXTS[w.key] : null;
     var author = "";
@@ -40,17 +40,17 @@
   }
 
   // Copies text to the clipboard, falling back to the copy command; calls done(ok).
-  window.qxCopyText = function (text, done) {
+  function copyText(text, done) {
     var fallback = function () { done(commandCopy(text)); };
     if (navigator.clipboard && typeof navigator.clipboard.writeText === "function") {
       navigator.clipboard.writeText(text).then(function () { done(true); }, fallback);
     } else {
       fallback();
     }
-  };
+  }
 
-  window.qxCopyWithCitation = function (quote, reference, speaker) {
-    var text = '"' + quote + '"\n\n— ' + qxCitation(reference, speaker);
-    qxCopyText(text, function (ok) { qxStudyToast(ok ? "Copied with citation" : "Copy failed"); });
+  __qxStudyUtil.copyWithCitation = function (quote, reference, speaker) {
+    var text = '"' + quote + '"\n\n— ' + __qxStudyUtil.citation(reference, speaker);
+    copyText(text, function (ok) { __qxStudyUtil.toast(ok ? "Copied with citation" : "Copy failed"); });
   };
 })();

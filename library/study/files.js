@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-/* Files the user takes away: __qxSaveFile(name, text, type) offers a text as a download and answers whether the
-   browser accepted it; __qxFileDate() is today's UTC date as YYYY-MM-DD, the date every exported file name carries. */
+/* Files the user takes away: __qxStudyUtil.saveFile(name, text, type) offers a text as a download and answers
+   whether the browser accepted it; __qxStudyUtil.fileDate() is today's UTC date as YYYY-MM-DD, the date every
+   exported file name carries. */
 (function () {
-  window.__qxFileDate = function () {
+  __qxStudyUtil.fileDate = function () {
     return new Date().toISOString().slice(0, 10);
   };
 
-  window.__qxSaveFile = function (name, text, type) {
+  __qxStudyUtil.saveFile = function (name, text, type) {
     try {
       var url = URL.createObjectURL(new Blob([text], { type: type }));
       var link = document.createElement("a");

@@ -173,7 +173,7 @@
   }
 
   // Redraws the given blocks of the open work (block numbers), or all of them, after a change to its map.
-  window.qxStudyRedraw = function (ids) {
+  __qxStudyUtil.redraw = function (ids) {
     var key = workKey();
     if (Array.isArray(ids) && key) {
       ids.forEach(function (no) {
@@ -187,7 +187,7 @@
   };
 
   // Draws everything at once, without waiting for the next frame (tests, and callers that measure right after).
-  window.qxStudyDrawNow = function () {
+  __qxStudyUtil.drawNow = function () {
     if (frame) cancelAnimationFrame(frame);
     all = true;
     pass(true);
@@ -218,12 +218,12 @@
     var block = t.closest(BT.PASSAGE);
     if (btn && block) {
       e.preventDefault();
-      if (typeof qxPassageMenu === "function") qxPassageMenu(block, btn);
+      __qxStudyUtil.passageMenu(block, btn);
       return;
     }
     var note = t.closest(".qx-note");
     if (note && block) {
-      if (typeof qxNoteEditor === "function") qxNoteEditor(block, null);
+      __qxStudyUtil.noteEditor(block, null);
       return;
     }
     var span = t.closest(".qx-rh");
@@ -232,7 +232,7 @@
     press = null;
     if (!tap && !selectionEmpty()) return;
     try { getSelection().removeAllRanges(); } catch (err) { /* nothing selected */ }
-    if (typeof qxHighlightMenu === "function") qxHighlightMenu(block, span, rangeOf(span));
+    __qxStudyUtil.highlightMenu(block, span, rangeOf(span));
   }
 
   function attach() {
@@ -250,7 +250,7 @@
     schedule();
   }
 
-  ANN.onChange(function (key, ids) { if (key === workKey()) qxStudyRedraw(ids); });
+  ANN.onChange(function (key, ids) { if (key === workKey()) __qxStudyUtil.redraw(ids); });
   attach();
   __qxOnBoot("study/marks", attach);
   if (typeof qxOnReader === "function") {
@@ -258,7 +258,7 @@
     qxOnReader(function () {
       attach();
       var key = workKey();
-      if (key !== lastKey) { lastKey = key; qxStudyRedraw(); }
+      if (key !== lastKey) { lastKey = key; __qxStudyUtil.redraw(); }
     });
   }
 })();

@@ -24,7 +24,7 @@
 
   // A label whose leading sign ("✎ Note") is drawn as an icon: not every reading face has these signs.
   var ICONS = { "✎": "note", "⧉": "copy", "▣": "card" };
-  window.__qxStudyGlyph = function (label) {
+  __qxStudyUtil.glyph = function (label) {
     var frag = document.createDocumentFragment();
     var sign = label.charAt(0);
     if (ICONS[sign]) {
@@ -43,7 +43,7 @@
     var b = document.createElement("button");
     b.type = "button";
     b.className = cls;
-    b.appendChild(__qxStudyGlyph(label));
+    b.appendChild(__qxStudyUtil.glyph(label));
     if (title) { b.title = title; b.setAttribute("aria-label", title); }
     b.addEventListener("click", function (e) {
       e.stopPropagation();
@@ -85,11 +85,11 @@
 
   function done() {
     closeMenus();
-    if (typeof qxStudyCloseToolbar === "function") qxStudyCloseToolbar();
+    __qxStudyUtil.closeToolbar();
   }
 
   // Speaker label of a quote from `block`: one distinct label among the selected passages, else the block's own.
-  window.qxSpeakerLabel = function (block) {
+  __qxStudyUtil.speakerLabel = function (block) {
     function label(el) {
       var s = el && el.querySelector(".speaker-label");
       return s ? s.textContent.replace(/\s+/g, " ").replace(/[\s:·.—-]+$/, "").trim() : "";
@@ -111,12 +111,12 @@
 
   function passageQuote(block, action) {
     var key = workKey();
-    var quote = BT.readingText(block), ref = BT.reference(block, key), speaker = qxSpeakerLabel(block);
+    var quote = BT.readingText(block), ref = BT.reference(block, key), speaker = __qxStudyUtil.speakerLabel(block);
     done();
-    if (typeof window[action] === "function") window[action](quote, ref, speaker);
+    action(quote, ref, speaker);
   }
 
-  window.qxPassageMenu = function (block, anchor) {
+  __qxStudyUtil.passageMenu = function (block, anchor) {
     var key = workKey();
     var no = BT.numberOf(block, key);
     if (!key || no < 0) return;
@@ -131,19 +131,19 @@
       var colour = (ANN.read(key)[String(no)] || {}).c;
       var result = ANN.change(key, no, { c: null });
       done();
-      if (ANN.isColour(colour)) qxStudyTold(result.saved, "Highlight removed", function () { ANN.change(key, no, { c: colour }); }, "Removal of the highlight");
+      if (ANN.isColour(colour)) __qxStudyUtil.told(result.saved, "Highlight removed", function () { ANN.change(key, no, { c: colour }); }, "Removal of the highlight");
     }));
     open(anchor || block, "Highlight or note this passage", [
       row("qx-swrow", swatches),
       row("qx-actrow", [
-        button("✎ Note", "", "qx-act", function () { done(); qxNoteEditor(block, null); }),
-        button("⧉ Copy + cite", "", "qx-act", function () { passageQuote(block, "qxCopyWithCitation"); }),
-        button("▣ Quote card", "", "qx-act", function () { passageQuote(block, "qxQuoteCard"); })
+        button("✎ Note", "", "qx-act", function () { done(); __qxStudyUtil.noteEditor(block, null); }),
+        button("⧉ Copy + cite", "", "qx-act", function () { passageQuote(block, __qxStudyUtil.copyWithCitation); }),
+        button("▣ Quote card", "", "qx-act", function () { passageQuote(block, __qxStudyUtil.quoteCard); })
       ])
     ]);
   };
 
-  window.qxHighlightMenu = function (block, span, range) {
+  __qxStudyUtil.highlightMenu = function (block, span, range) {
     var key = workKey();
     var no = BT.numberOf(block, key);
     if (!key || no < 0) return;
@@ -166,12 +166,12 @@
         var colour = span.getAttribute("data-rc");
         var result = save(function (ranges) { return ANN.removeRange(ranges, range.start, range.end); });
         if (!ANN.isColour(colour)) return;
-        qxStudyTold(result.saved, "Highlight removed", function () {
+        __qxStudyUtil.told(result.saved, "Highlight removed", function () {
           save(function (ranges) { return ANN.cutRanges(ranges, range.start, range.end, colour); });
         }, "Removal of the highlight");
       })])
     ]);
   };
 
-  window.qxStudyCloseMenus = closeMenus;
+  __qxStudyUtil.closeMenus = closeMenus;
 })();

@@ -23,7 +23,7 @@
   }
 
   // Opens the editor for a passage; `quote` is the selected text the note is written on (none from the menu).
-  window.qxNoteEditor = function (block, quote) {
+  __qxStudyUtil.noteEditor = function (block, quote) {
     var key = window.currentDialogue && currentDialogue.key;
     var no = key ? BT.numberOf(block, key) : -1;
     if (no < 0) return;
@@ -65,7 +65,7 @@
       if (quote) patch.nq = ANN.quoteOf(quote);
       var saved = ANN.change(key, no, patch).saved;
       close();
-      qxStudyTold(saved, "Note saved", null, "Note");
+      __qxStudyUtil.told(saved, "Note saved", null, "Note");
     }
 
     // Deleting (or saving an empty note) can be undone: Undo puts the note and its quote back as they were.
@@ -75,7 +75,7 @@
       var saved = ANN.change(key, no, { note: null, nq: null }).saved;
       close();
       if (!was.note) return;
-      qxStudyTold(saved, "Note deleted", function () { ANN.change(key, no, was); }, "Deletion of the note");
+      __qxStudyUtil.told(saved, "Note deleted", function () { ANN.change(key, no, was); }, "Deletion of the note");
     }
 
     var row = document.createElement("div");
@@ -99,5 +99,5 @@
     area.focus({ preventScroll: true });
   };
 
-  window.qxCloseNoteEditor = close;
+  __qxStudyUtil.closeNoteEditor = close;
 })();

@@ -57,7 +57,7 @@
   }
 
   function allItems() {
-    var maps = typeof __qxAnnMaps === "function" ? __qxAnnMaps() : [];
+    var maps = __qxStudyUtil.annMaps();
     return core.buildItems(getBookmarks(), maps, workInfo);
   }
 
@@ -278,15 +278,15 @@
   /* ---- Export ---- */
 
   function exportShown() {
-    var text = core.markdown(shown, __qxFileDate());
-    var name = "calimere-fennick-saved-" + __qxFileDate() + ".md";
+    var text = core.markdown(shown, __qxStudyUtil.fileDate());
+    var name = "calimere-fennick-saved-" + __qxStudyUtil.fileDate() + ".md";
     var file = null;
     try { file = new File([text], name, { type: "text/markdown" }); } catch (e) { file = null; }
     if (file && navigator.canShare && navigator.share && navigator.canShare({ files: [file] })) {
       navigator.share({ files: [file], title: "Saved passages" }).catch(function () { /* a refused share is no fault */ });
       return;
     }
-    __qxSaveFile(name, text, "text/markdown");
+    __qxStudyUtil.saveFile(name, text, "text/markdown");
   }
 
   /* ---- Events ---- */

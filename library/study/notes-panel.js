@@ -63,7 +63,7 @@
     }, 100, tries);
   }
 
-  window.qxGoToPassage = function (key, no) {
+  function goToPassage(key, no) {
     if (currentKey() === key) { lookFor(key, no, 50); return; }
     var work = (window.DIALOGUES || []).filter(function (d) { return d && (d.key === key || (!d.key && d.en === key)); })[0];
     if (work && typeof openReader === "function") {
@@ -73,7 +73,7 @@
       location.hash = QX_HASH_PREFIX + encodeURIComponent(key);
       lookFor(key, no, 60);
     }
-  };
+  }
 
   // --- the list -----------------------------------------------------------------------------------------------------
 
@@ -105,7 +105,7 @@
     var before = ANN.read(key)[id] || {};
     var result = ANN.change(key, +id, { ranges: null, hs: null, c: null, v: null });
     refresh();
-    qxStudyTold(result.saved, "Highlight removed", function () {
+    __qxStudyUtil.told(result.saved, "Highlight removed", function () {
       ANN.change(key, +id, function (rec) {
         var ranges = rec.ranges || [];
         (before.ranges || []).forEach(function (r) { ranges = ANN.cutRanges(ranges, r[0], r[1], r[2]); });
@@ -122,7 +122,7 @@
     var colour = ANN.isColour(rec.c) ? rec.c : first;
     var li = el("li", "qx-item" + (colour ? " qx-item-" + colour : ""));
     var go = function () {
-      qxGoToPassage(key, +id);
+      goToPassage(key, +id);
       if (window.innerWidth < 760) close();
     };
     li.addEventListener("click", go);
@@ -207,34 +207,34 @@
       a.click();
       a.remove();
       setTimeout(function () { URL.revokeObjectURL(url); }, 4000);
-      qxStudyToast("Exported " + out.count + " notes & highlights");
+      __qxStudyUtil.toast("Exported " + out.count + " notes & highlights");
     } catch (e) {
       console.warn("[qx]", e);
-      qxStudyToast("Could not export");
+      __qxStudyUtil.toast("Could not export");
     }
   }
 
   // A notes file is a few megabytes at the most: the whole of a browser's storage is about five million characters.
   var IMPORT_MAX_CHARS = 12 * 1024 * 1024;
 
-  window.qxImportNotesText = function (text) {
+  __qxStudyUtil.importNotesText = function (text) {
     if (text.length > IMPORT_MAX_CHARS) {
-      qxStudyToast("That file is larger than any notebook (over 12 MB); nothing was imported", { failed: true });
+      __qxStudyUtil.toast("That file is larger than any notebook (over 12 MB); nothing was imported", { failed: true });
       return null;
     }
     var result;
     try {
       result = ANN.importData(JSON.parse(text));
     } catch (e) {
-      qxStudyToast("Could not read that file");
+      __qxStudyUtil.toast("Could not read that file");
       return null;
     }
-    if (result.refused) { qxStudyToast(result.refused, { failed: true }); return result; }
-    if (typeof qxStudyRedraw === "function") qxStudyRedraw();
+    if (result.refused) { __qxStudyUtil.toast(result.refused, { failed: true }); return result; }
+    __qxStudyUtil.redraw();
     refresh();
     var told = "Imported " + result.imported + " notes & highlights" + (result.skipped ? "; " + result.skipped + " skipped" : "");
-    if (result.saved) qxStudyToast(told);
-    else qxStudyToast(__qxStore.notSaved(told + ", but they were"), { failed: true });
+    if (result.saved) __qxStudyUtil.toast(told);
+    else __qxStudyUtil.toast(__qxStore.notSaved(told + ", but they were"), { failed: true });
     return result;
   };
 
@@ -246,8 +246,8 @@
       var file = input.files && input.files[0];
       if (!file) return;
       var reader = new FileReader();
-      reader.onload = function () { qxImportNotesText(String(reader.result)); };
-      reader.onerror = function () { qxStudyToast("Could not read that file"); };
+      reader.onload = function () { __qxStudyUtil.importNotesText(String(reader.result)); };
+      reader.onerror = function () { __qxStudyUtil.toast("Could not read that file"); };
       reader.readAsText(file);
     });
     input.click();
@@ -294,7 +294,7 @@
     };
     if (fresh) requestAnimationFrame(show); else show();
   };
-  window.qxCloseNotes = close;
+  __qxStudyUtil.closeNotes = close;
   ANN.onChange(function () {
     var panel = document.getElementById("qx-panel");
     if (panel && panel.classList.contains("open")) refresh();

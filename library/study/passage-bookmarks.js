@@ -260,16 +260,6 @@
     if (p) menuPassage = p;
   }
 
-  function closeMenu(pop) {
-    if (typeof qxStudyCloseMenus === "function") qxStudyCloseMenus();
-    else if (pop.parentNode) pop.parentNode.removeChild(pop);
-  }
-
-  function closeToolbar(bar) {
-    if (typeof qxStudyCloseToolbar === "function") qxStudyCloseToolbar();
-    else if (bar.parentNode) bar.parentNode.removeChild(bar);
-  }
-
   function addMenuAction(pop) {
     if (!pop.isConnected || pop.querySelector(".qx-nb-bm-act")) return;
     var work = readerWork(), col = content();
@@ -288,7 +278,7 @@
     b.addEventListener("click", function (e) {
       e.stopPropagation();
       togglePassage(work, passage);
-      closeMenu(pop);
+      __qxStudyUtil.closeMenus();
     });
     row.insertBefore(b, row.firstChild);
   }
@@ -317,7 +307,7 @@
       nb.addBookmark(work, passage);
       var sel = window.getSelection();
       if (sel) sel.removeAllRanges();
-      closeToolbar(bar);
+      __qxStudyUtil.closeToolbar();
     });
     // Explain stays the toolbar's last button.
     var explain = bar.querySelector(".qx-cx-btn");

@@ -234,7 +234,7 @@
         if (file && navigator.canShare && navigator.canShare({ files: [file] })) {
           navigator.share({ files: [file], title: citation }).catch(function () { /* cancelled */ });
         } else {
-          qxStudyToast("Use Download or long-press");
+          __qxStudyUtil.toast("Use Download or long-press");
         }
       });
       row.appendChild(share);
@@ -289,12 +289,12 @@
   }
 
   // Builds the citation, draws the card and opens its modal; resolves when the image is shown.
-  window.qxQuoteCard = function (quote, reference, speaker) {
+  __qxStudyUtil.quoteCard = function (quote, reference, speaker) {
     var q = String(quote || "").replace(/\s+/g, " ").trim();
     if (!q) return Promise.resolve();
-    return openModal(q, qxCitation(reference, speaker)).catch(function (e) {
+    return openModal(q, __qxStudyUtil.citation(reference, speaker)).catch(function (e) {
       console.warn("[qx]", e);
-      qxStudyToast("Could not make the card");
+      __qxStudyUtil.toast("Could not make the card");
     });
   };
 

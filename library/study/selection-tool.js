@@ -72,23 +72,24 @@
     });
     clearSelection();
     closeToolbar();
-    if (typeof qxStudyCloseMenus === "function") qxStudyCloseMenus();
+    __qxStudyUtil.closeMenus();
   }
 
-  function quoteAction(name) {
+  // Runs action(quote, reference, speaker) on the saved selection.
+  function quoteAction(action) {
     if (!saved) return;
     var s = saved;
-    var speaker = qxSpeakerLabel(s.block);
+    var speaker = __qxStudyUtil.speakerLabel(s.block);
     closeToolbar();
-    if (typeof qxStudyCloseMenus === "function") qxStudyCloseMenus();
-    if (typeof window[name] === "function") window[name](s.text, BT.reference(s.block, workKey()), speaker);
+    __qxStudyUtil.closeMenus();
+    action(s.text, BT.reference(s.block, workKey()), speaker);
   }
 
   function toolButton(label, title, cls, action) {
     var b = document.createElement("button");
     b.type = "button";
     b.className = cls;
-    if (label) b.appendChild(__qxStudyGlyph(label));
+    if (label) b.appendChild(__qxStudyUtil.glyph(label));
     b.title = title;
     b.setAttribute("aria-label", title);
     b.addEventListener("click", function () { __qxGuard(action); });
@@ -114,10 +115,10 @@
     tool.appendChild(toolButton("✎", "Add note", "qx-tb", function () {
       var s = saved;
       closeToolbar();
-      if (s && typeof qxNoteEditor === "function") qxNoteEditor(s.block, s.text);
+      if (s) __qxStudyUtil.noteEditor(s.block, s.text);
     }));
-    tool.appendChild(toolButton("⧉", "Copy with citation", "qx-tb", function () { quoteAction("qxCopyWithCitation"); }));
-    tool.appendChild(toolButton("▣", "Quote card", "qx-tb", function () { quoteAction("qxQuoteCard"); }));
+    tool.appendChild(toolButton("⧉", "Copy with citation", "qx-tb", function () { quoteAction(__qxStudyUtil.copyWithCitation); }));
+    tool.appendChild(toolButton("▣", "Quote card", "qx-tb", function () { quoteAction(__qxStudyUtil.quoteCard); }));
     document.body.appendChild(tool);
     liftToasts();
     if (sizeWatch) sizeWatch.observe(tool);
@@ -152,9 +153,9 @@
     e.stopPropagation();
     e.preventDefault();
     closeToolbar();
-    if (typeof qxStudyCloseMenus === "function") qxStudyCloseMenus();
-    if (typeof qxCloseNoteEditor === "function") qxCloseNoteEditor();
-    if (typeof qxCloseNotes === "function") qxCloseNotes();
+    __qxStudyUtil.closeMenus();
+    __qxStudyUtil.closeNoteEditor();
+    __qxStudyUtil.closeNotes();
   }, true);
 
   // A press anywhere else closes the toolbar and menus and lets the selection go.
@@ -163,9 +164,9 @@
     if (!t.closest || t.closest("#qx-seltool, .qx-pop, .qx-note-edit, .qx-mark-btn, .qx-note")) return;
     var had = document.querySelector("#qx-seltool, .qx-pop");
     closeToolbar();
-    if (typeof qxStudyCloseMenus === "function") qxStudyCloseMenus();
+    __qxStudyUtil.closeMenus();
     if (had) clearSelection();
   }, true);
 
-  window.qxStudyCloseToolbar = closeToolbar;
+  __qxStudyUtil.closeToolbar = closeToolbar;
 })();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 /* The study tools' own message line: one element, one message at a time, 1700 ms each. A message may offer Undo
-   (`{undo: fn}`, shown 5000 ms), or tell that something was not stored (`{failed: true}`, 7000 ms, error colours). */
+   (`{undo: fn}`, shown 5000 ms), or tell that something was not stored (`{failed: true}`, 7000 ms, error colours).
+   Here begins the record of the helpers the study modules share. */
 (function () {
   if (!__qxOnce("__qxStudyToast")) return;
   var timer = 0, pendingUndo = null;
@@ -37,7 +38,7 @@
     pendingUndo = null;
   }
 
-  window.qxStudyToast = function (message, opts) {
+  function toast(message, opts) {
     var o = opts || {};
     var el = element();
     el.textContent = String(message);
@@ -48,11 +49,15 @@
     el.classList.add("on");
     clearTimeout(timer);
     timer = setTimeout(hide, o.failed ? 7000 : o.undo ? 5000 : 1700);
-  };
+  }
 
   // The toast after a change to the user's notes: `message` (with Undo) when stored, else what was not.
-  window.qxStudyTold = function (saved, message, undo, what) {
-    if (saved) qxStudyToast(message, { undo: undo });
-    else qxStudyToast(__qxStore.notSaved(what), { failed: true });
-  };
+  function told(saved, message, undo, what) {
+    if (saved) toast(message, { undo: undo });
+    else toast(__qxStore.notSaved(what), { failed: true });
+  }
+
+  // What the study modules share; each later module adds its own (marks.js, menus.js, selection-tool.js,
+  // note-editor.js, notes-panel.js, citation.js, quote-card.js, files.js, annotation-maps.js).
+  window.__qxStudyUtil = { toast: toast, told: told };
 })();

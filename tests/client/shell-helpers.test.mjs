@@ -143,7 +143,7 @@ test('maps of records keep wrong records stored until their very name is saved o
 });
 
 test('reading routes: building and parsing "#/read/<key>[/<anchor>]"', () => {
-  const w = loadClient(['reader/routes.js'], { location: { hash: '#/read/walden/s12' }, addEventListener: () => {} });
+  const w = loadClient(['reader/routes.js'], { location: { hash: '#/read/walden/s12' }, addEventListener: () => {}, __qxReaderUtil: {} });
   const cases = [
     ['#/read/a%20b/sIV~h~x', { key: 'a b', anchor: 'sIV~h~x' }],
     ['#/read/%E0%A4%A/p1', { key: '%E0%A4%A', anchor: 'p1' }],
@@ -163,7 +163,7 @@ test('reading routes: building and parsing "#/read/<key>[/<anchor>]"', () => {
 });
 
 test('short titles drop subtitles, a closing year and the volume or part', () => {
-  const w = loadClient(['shell/module.js', 'shell/util.js', 'home/sections.js'], { addEventListener: () => {}, __qxShow: () => {} });
+  const w = loadClient(['shell/module.js', 'shell/util.js', 'home/sections.js'], { addEventListener: () => {}, __qxHomeUtil: { show: () => {} } });
   const cases = [
     ['Journals, Volume II (1805)', 'Journals'],
     ['Walden: or, Life in the Woods', 'Walden'],
@@ -175,5 +175,5 @@ test('short titles drop subtitles, a closing year and the volume or part', () =>
     ['', ''],
     [null, '']
   ];
-  for (const [title, want] of cases) assert.equal(w.__qxShortTitle(title), want, String(title));
+  for (const [title, want] of cases) assert.equal(w.__qxHomeUtil.shortTitle(title), want, String(title));
 });

@@ -124,7 +124,11 @@ test('name-cover initials: first name and surname, every name of a group, a peop
     ['Charles A. Eastman (Ohiyesa)', 'CE'], ['Hamilton, Madison & Jay', 'HMJ'], ['The Iroquois', 'I'],
     ['Zitkala-Ša', 'Z'], ['the people of the longhouse', 'T'],
   ];
-  const got = await page.evaluate((names) => names.map((n) => qxNameInitials(n)), cases.map(([n]) => n));
+  // The initials are the cover's first text, the one drawn large.
+  const got = await page.evaluate((names) => names.map((n) => {
+    const svg = decodeURIComponent(qxNameCover(n).replace(/^data:image\/svg\+xml;charset=utf-8,/, ''));
+    return new DOMParser().parseFromString(svg, 'image/svg+xml').querySelector('text').textContent;
+  }), cases.map(([n]) => n));
   assert.deepEqual(got, cases.map(([, i]) => i));
 });
 
@@ -155,11 +159,11 @@ test('the detail sheet gives the edition line the title page gives, never "trans
     for (const key of ['myths-of-the-cherokee', 'the-federalist-papers', 'algonquin-legends-of-new-england']) {
       const w = DIALOGUES.find((d) => d.key === key);
       openDetail(w);
-      lines[key] = document.getElementById('detail-sub').textContent.endsWith(__qxEditionLine(TEXTS[key].translator)) &&
+      lines[key] = document.getElementById('detail-sub').textContent.endsWith(__qxReaderUtil.editionLine(TEXTS[key].translator)) &&
         !/trans\. /i.test(document.getElementById('detail-sub').textContent);
     }
-    return { lines, recorded: __qxEditionLine('Recorded by James Mooney (1900)'), english: __qxEditionLine('English text (1788)'),
-      translated: __qxEditionLine('Jane Doe (1900)') };
+    return { lines, recorded: __qxReaderUtil.editionLine('Recorded by James Mooney (1900)'), english: __qxReaderUtil.editionLine('English text (1788)'),
+      translated: __qxReaderUtil.editionLine('Jane Doe (1900)') };
   });
   assert.deepEqual(result, {
     lines: { 'myths-of-the-cherokee': true, 'the-federalist-papers': true, 'algonquin-legends-of-new-england': true },

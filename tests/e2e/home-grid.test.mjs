@@ -125,7 +125,7 @@ test('the detail sheet star adds and removes the favourites row card at once', a
   assert.deepEqual([last.shown, last.button, last.stored], [false, 'Add to favorites', []]);
 
   // A stored key that is not in the collection is ignored.
-  await page.evaluate((k) => { localStorage.setItem('qx-favs', JSON.stringify(['no-such-work', k])); qxRenderFavs(); }, keys[0]);
+  await page.evaluate((k) => { localStorage.setItem('qx-favs', JSON.stringify(['no-such-work', k])); __qxHomeUtil.renderFavs(); }, keys[0]);
   assert.deepEqual((await state()).cards, [keys[0]]);
 });
 
@@ -191,7 +191,7 @@ test('name coins wrap long names into lines of at most ten characters and shrink
   ];
   for (const [name, lines, size, initials] of cases) {
     const coin = await page.evaluate((n) => {
-      const svg = new DOMParser().parseFromString(decodeURIComponent(__qxNameCoin(n).split(',').slice(1).join(',')), 'image/svg+xml');
+      const svg = new DOMParser().parseFromString(decodeURIComponent(__qxHomeUtil.nameCoin(n).split(',').slice(1).join(',')), 'image/svg+xml');
       const inks = [...svg.querySelectorAll('.cn text[fill="#3a2810"]')];
       return { lines: inks.map((t) => t.textContent), sizes: [...new Set(inks.map((t) => t.getAttribute('font-size')))],
         initials: svg.querySelector('.ci text[fill="#3a2810"]').textContent };
@@ -203,7 +203,7 @@ test('name coins wrap long names into lines of at most ten characters and shrink
     // The picture decoded before the probe shows it and two frames after, so the shot holds it painted (Firefox
     // paints a background picture a frame or more after the element that names it).
     await page.evaluate(async (size) => {
-      const uri = __qxNameCoin('Black Hawk');
+      const uri = __qxHomeUtil.nameCoin('Black Hawk');
       const picture = new Image();
       picture.src = uri;
       await picture.decode();
@@ -235,6 +235,6 @@ test('name coins wrap long names into lines of at most ten characters and shrink
   const shown = { small: await inkAt(50), large: await inkAt(300) };
   assert.ok(shown.small > 2 * shown.large, `initials ink the small coin (${shown.small.toFixed(3)} vs ${shown.large.toFixed(3)})`);
   const medal = await page.evaluate(() => [qxAuthorMedal('Nobody With A Portrait').startsWith('data:image/svg+xml;charset=utf-8,'),
-    __qxNameCoin('Nobody With A Portrait') === qxAuthorMedal('Nobody With A Portrait')]);
+    __qxHomeUtil.nameCoin('Nobody With A Portrait') === qxAuthorMedal('Nobody With A Portrait')]);
   assert.deepEqual(medal, [true, true]);
 });

@@ -65,7 +65,7 @@ test('the shipped grid is what the client draws for a new reader, and the start 
       parsedBeforeBoot: window.__shipped.booted === false,
       kept: window.__shipped.chip.isConnected && window.__shippedMore.isConnected,
       held: window.__shipped.held,
-      signature: [shippedGrid.getAttribute('data-shipped'), __qxGridInputs()],
+      signature: [shippedGrid.getAttribute('data-shipped'), __qxHomeUtil.gridInputs()],
       attributeLeft: grid.hasAttribute('data-shipped'),
       bodyClass: shippedDoc.body.className,
       sub: [shippedDoc.getElementById('browse-sub').textContent, document.getElementById('browse-sub').textContent]
@@ -96,7 +96,7 @@ test('the kept grid works as a drawn one: the more tile opens its section, a chi
   await page.click('.qx-era-more');
   assert.equal(await page.evaluate(() => document.querySelectorAll('.qx-era-hidden, .qx-era-more').length), 0);
   const author = await page.evaluate(() => [...document.querySelectorAll('#grid .qx-author-chip')]
-    .map((c) => c.dataset.authorGroup).find((a) => !__qxSingleWorkOf(a)));
+    .map((c) => c.dataset.authorGroup).find((a) => !__qxHomeUtil.singleWorkOf(a)));
   await page.click(`.qx-author-chip[data-author-group="${author}"]`);
   await page.waitForFunction((a) => CURRENT_FILTER === a && document.body.classList.contains('qx-author-view'), author);
 });
@@ -194,7 +194,7 @@ test('a click on a shipped chip before the page can take it is given again once 
   assert.equal(clicked.booted, false);
   // A single work's chip opens that work; any other, its author's page.
   await page.waitForFunction((author) => {
-    const single = __qxSingleWorkOf(author);
+    const single = __qxHomeUtil.singleWorkOf(author);
     return single ? location.hash === '#/read/' + encodeURIComponent(single) : CURRENT_FILTER === author;
   }, clicked.author);
   assert.deepEqual(lib.errors(page), []);

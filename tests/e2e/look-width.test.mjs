@@ -13,7 +13,7 @@ const closeAll = () => {
   if (document.getElementById('book-detail').classList.contains('open')) closeDetail();
   if (window.__qxOmni && __qxOmni.isOpen()) __qxOmni.close();
   if (typeof qxCloseContinue === 'function') qxCloseContinue();
-  if (typeof qxCloseNotes === 'function') qxCloseNotes();
+  __qxStudyUtil.closeNotes();
   if (currentDialogue) closeReader();
   document.body.classList.remove('qx-fts2-active');
   setFilter('All');

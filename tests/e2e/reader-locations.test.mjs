@@ -102,8 +102,8 @@ for (const [key, wait] of [['life-on-the-mississippi', '.qx-cont'], ['journals-o
       // The space between a chunk's first block and the shown block before it.
       const shown = (b) => !b.classList.contains('qx-void');
       const pairs = chunks.slice(1).map((c) => {
-        let prev = __qxPrevBlock(c.firstElementChild);
-        while (prev && !shown(prev)) prev = __qxPrevBlock(prev);
+        let prev = __qxBlocks.prev(c.firstElementChild);
+        while (prev && !shown(prev)) prev = __qxBlocks.prev(prev);
         return [c.firstElementChild, prev];
       }).filter(([first, prev]) => prev && shown(first));
       const kind = (b) => ['qx-lines', 'section-header-block', 'narrative-block'].find((c) => b.classList.contains(c));

@@ -109,8 +109,10 @@ test('Escape closes the top-most thing only', async () => {
     ['reader', reading]
   ];
   // The footnote popup sits over the reader but under the help.
-  assert.equal(await page.evaluate(() => __qxRunEscape()), 'help');
-  assert.equal(await page.evaluate(() => __qxRunEscape()), 'footnote');
+  await page.keyboard.press('Escape');
+  assert.deepEqual([await isOpen(page, 'qx-pc-help'), await isOpen(page, 'fn-popup')], [false, true], 'the help first');
+  await page.keyboard.press('Escape');
+  assert.equal(await isOpen(page, 'fn-popup'), false, 'then the footnote');
   await page.evaluate(() => showFootnotePopup('1'));
   await page.keyboard.press('Escape');
   assert.equal(await isOpen(page, 'fn-popup'), false);
@@ -301,7 +303,7 @@ test('volume links between the two Jefferson volumes', async () => {
   const second = await nav();
   assert.deepEqual([second.count, second.prev[1], second.prev[2], second.next[1]], ['Volume 2 of 2', 'visible', 'Memoir and Letters of Thomas Jefferson, Volume I', 'hidden']);
   assert.equal(await page.evaluate(() => document.getElementById('reader-content').scrollTop), 0);
-  const table = await page.evaluate(() => Object.keys(__qxVolumeTable()));
+  const table = await page.evaluate(() => Object.keys(__qxReaderUtil.volumeTable()));
   assert.deepEqual(table, [VOL1, VOL2], 'the only set of the collection');
   await page.evaluate(() => closeReader());
   await openWork(page, WORK);

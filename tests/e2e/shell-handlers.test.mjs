@@ -29,7 +29,7 @@ test('the notes button opens the notes panel; every on… attribute names a func
   const page = await lib.shared();
   await page.click('#lib-notes-btn');
   await page.waitForSelector('#qx-panel.open');
-  await page.evaluate(() => qxCloseNotes());
+  await page.evaluate(() => __qxStudyUtil.closeNotes());
   const views = [
     ['home', async () => {}],
     ['detail sheet', (p) => p.evaluate(() => openDetail(DIALOGUES[0]))],
@@ -39,7 +39,7 @@ test('the notes button opens the notes panel; every on… attribute names a func
     }],
     ['search dialog', (p) => p.evaluate(() => { closeReader(); qxOpenOmni(); })],
     ['notes panel', (p) => p.evaluate(() => { __qxOmni.close(); qxOpenNotes(); })],
-    ['notebook', (p) => p.evaluate(() => { qxCloseNotes(); qxOpenSaved(); })]
+    ['notebook', (p) => p.evaluate(() => { __qxStudyUtil.closeNotes(); qxOpenSaved(); })]
   ];
   const called = new Set();
   for (const [name, open] of views) {

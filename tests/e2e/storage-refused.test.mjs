@@ -68,12 +68,12 @@ async function libraryPage(storage) {
 // Each action the user takes, in order, with what must be said when storage refuses it: `page` is the page's own
 // notice, for an action with no message of its own; once the user has been told, such actions say nothing more.
 const actions = [
-  { name: 'a highlight', run: (p) => p.evaluate(() => { qxPassageMenu(document.querySelector('#reader-content [data-entry-idx="3"]')); document.querySelector('.qx-pop .qx-sw-gold').click(); }), what: 'page' },
+  { name: 'a highlight', run: (p) => p.evaluate(() => { __qxStudyUtil.passageMenu(document.querySelector('#reader-content [data-entry-idx="3"]')); document.querySelector('.qx-pop .qx-sw-gold').click(); }), what: 'page' },
   { name: 'a bookmark from the reader command', run: (p) => p.evaluate(() => toggleBookmark()), what: 'Bookmark', saved: /^Bookmarked/ },
   {
     name: 'a margin note',
     run: async (p) => {
-      await p.evaluate(() => qxNoteEditor(document.querySelector('#reader-content [data-entry-idx="10"]'), null));
+      await p.evaluate(() => __qxStudyUtil.noteEditor(document.querySelector('#reader-content [data-entry-idx="10"]'), null));
       await p.fill('.qx-note-edit textarea', 'kept only in memory');
       await p.click('.qx-note-edit .qx-ne-save');
     },

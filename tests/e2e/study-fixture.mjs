@@ -49,7 +49,7 @@ export const store = (page, key, map) => page.evaluate(([k, m]) => localStorage.
 
 // The highlight spans of an entry's block as [text, colour], after the pending drawing pass.
 export const spans = (page, entry) => page.evaluate((i) => {
-  qxStudyDrawNow();
+  __qxStudyUtil.drawNow();
   return Array.from(document.querySelectorAll(`[data-entry-idx="${i}"] .qx-rh`)).map((s) => [s.textContent, s.dataset.rc]);
 }, entry);
 

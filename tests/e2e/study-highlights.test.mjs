@@ -29,7 +29,7 @@ test('a new highlight cuts what lies under it and merges with its own colour', a
   for (const row of rows) {
     await page.evaluate((r) => {
       __qxAnn.update('common-sense', 1, { ranges: r.length ? r : null, hs: null, v: 6 });
-      qxStudyDrawNow();
+      __qxStudyUtil.drawNow();
     }, row.before);
     await select(page, BETA, row.apply[0], BETA, row.apply[1]);
     await page.click(`#qx-seltool [data-c="${row.apply[2]}"]`);

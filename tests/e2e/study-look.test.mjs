@@ -49,7 +49,7 @@ const VIEWS = [
   {
     name: 'card', scope: '#qx-card-modal',
     open: async (page) => {
-      await page.evaluate(() => qxQuoteCard('The cause of America is in a great measure the cause of all mankind.', 'IV', ''));
+      await page.evaluate(() => __qxStudyUtil.quoteCard('The cause of America is in a great measure the cause of all mankind.', 'IV', ''));
       await page.waitForSelector('#qx-card-modal[data-url]');
     },
     close: async (page) => { await page.keyboard.press('Escape'); }

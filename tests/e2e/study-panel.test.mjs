@@ -104,7 +104,7 @@ test('export, then import twice: the maps stay as they were; records at other bl
   }, OTHER);
   const text = JSON.stringify(file);
   for (let i = 0; i < 2; i++) {
-    await page.evaluate((t) => qxImportNotesText(t), text);
+    await page.evaluate((t) => __qxStudyUtil.importNotesText(t), text);
     assert.equal(await toast(page), 'Imported 2 notes & highlights');
   }
   assert.deepEqual(await stored(page, WORK), before[0]);
@@ -152,7 +152,7 @@ test('hostile imports: refused files change nothing, wrong records are skipped a
   ];
   for (const row of rows) {
     const text = row.text ?? JSON.stringify(row.value);
-    const result = await page.evaluate((t) => qxImportNotesText(t), text);
+    const result = await page.evaluate((t) => __qxStudyUtil.importNotesText(t), text);
     assert.equal(await toast(page), row.toast, row.name);
     await page.evaluate(() => { document.getElementById('qx-toast').classList.remove('on'); });
     if (!/^Imported [1-9]/.test(row.toast)) assert.equal(await stored(page), null, row.name);
@@ -206,7 +206,7 @@ test('a stored map that no longer parses: the work opens, the map stays untouche
   await select(page, 2, 0, 2, 4);
   await page.click('#qx-seltool [data-c="green"]');
   assert.deepEqual(await spans(page, 2), [['Beta', 'green']]);
-  await page.evaluate((t) => qxImportNotesText(t), JSON.stringify({ ['qx_ann:' + WORK]: { 3: { c: 'blue' } } }));
+  await page.evaluate((t) => __qxStudyUtil.importNotesText(t), JSON.stringify({ ['qx_ann:' + WORK]: { 3: { c: 'blue' } } }));
   assert.equal(await page.evaluate((k) => localStorage.getItem('qx_ann:' + k), WORK), '{"0": {"c": "gold"');
   await page.evaluate(() => qxOpenNotes());
   const warn = await page.textContent('#qx-panel .qx-panel-warn');

@@ -15,13 +15,13 @@ test('citation lines: with and without a reference, a speaker other than the aut
     TEXTS['common-sense'].translator = 'A. Translator';
     const out = {
       author,
-      plain: qxCitation('', ''),
-      ref: qxCitation('IV', ''),
-      speaker: qxCitation('IV', 'A Farmer'),
-      authorSpeaks: qxCitation('IV', author)
+      plain: __qxStudyUtil.citation('', ''),
+      ref: __qxStudyUtil.citation('IV', ''),
+      speaker: __qxStudyUtil.citation('IV', 'A Farmer'),
+      authorSpeaks: __qxStudyUtil.citation('IV', author)
     };
     TEXTS['common-sense'].translator = 'English text (1776)';
-    out.edition = qxCitation('IV', '');
+    out.edition = __qxStudyUtil.citation('IV', '');
     return out;
   });
   const a = rows.author;
@@ -91,7 +91,7 @@ const cardImage = (page) => page.evaluate(async () => {
 });
 
 const openCard = async (page, quote) => {
-  await page.evaluate((q) => { document.getElementById('qx-card-modal')?.remove(); return qxQuoteCard(q, 'IV', ''); }, quote);
+  await page.evaluate((q) => { document.getElementById('qx-card-modal')?.remove(); return __qxStudyUtil.quoteCard(q, 'IV', ''); }, quote);
   await page.waitForSelector('#qx-card-modal[data-url]');
 };
 
@@ -106,7 +106,7 @@ test('quote cards: a 1080 × 1350 PNG with text on it, 60 px for a few words, cu
   assert.ok(card.colours > 50, `only ${card.colours} colours`);
   assert.ok(card.ink > 0.003 && card.ink < 0.2, `ink ${card.ink}`);
   assert.equal(await page.getAttribute('#qx-card-modal .qx-card-img', 'alt'),
-    await page.evaluate(() => `Quote card: “Beta continues under the same label.” — ${qxCitation('IV', '')}`));
+    await page.evaluate(() => `Quote card: “Beta continues under the same label.” — ${__qxStudyUtil.citation('IV', '')}`));
 
   const long = Array.from({ length: 400 }, (_, i) => ['liberty', 'and', 'the', 'common', 'good'][i % 5]).join(' ');
   await openCard(page, long);

@@ -82,7 +82,7 @@ const setGroup = (page, key, open) => page.evaluate(([k, o]) => {
 
 // What each open view of a tab shows.
 const views = (page) => page.evaluate(() => {
-  qxStudyDrawNow();
+  __qxStudyUtil.drawNow();
   return {
     highlighted: Array.from(document.querySelectorAll('#reader-content .qx-rh')).map((s) => +s.closest('[data-entry-idx]').dataset.entryIdx),
     noted: Array.from(document.querySelectorAll('#reader-content .qx-note')).map((s) => +s.closest('[data-entry-idx]').dataset.entryIdx),
@@ -174,7 +174,7 @@ test('one tab removes while the other edits: the removal and the edit both stay'
   const tabs = await twoTabs(seed);
   const { a, b } = tabs;
   // B starts its edits on what it shows now: a note on the highlighted passage, a label on a bookmark.
-  await b.evaluate((e) => qxNoteEditor(document.querySelector(`#reader-content [data-entry-idx="${e}"]`), null), 10);
+  await b.evaluate((e) => __qxStudyUtil.noteEditor(document.querySelector(`#reader-content [data-entry-idx="${e}"]`), null), 10);
   await b.fill('.qx-note-edit textarea', 'second thoughts');
   await editLabels(b, 32, 'To reread', { save: false });
 
