@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client's module graph, read from the source: the scripts a document runs, in its order, what each defines on
 // the page's global object and what it takes from it by name. Modules find each other only by global names (a call
 // behind a `typeof` guard, a `__qxWrap('name', …)`, a bare call, a member of a shared record), so a renamed or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module graph check (module-graph.mjs) over the client's document; and the check itself on small scripts, one
 // form of definition or use at a time, and on a fixture document of two scripts, one wrapping too early and one
 // stepping on to a name nothing defines.
@@ -81,7 +82,7 @@ test('a fixture document: its scripts in order, skipping comments, data and othe
   const found = documentScripts(FIXTURE);
   assert.deepEqual(found.map((s) => s.file), ['early-wrap.js', 'core.js']);
   assert.deepEqual(checkScripts(found), [
-    'early-wrap.js:3: wraps openBook before its definition (core.js:4) has run',
-    'core.js:5: guards shelveBook, which no module defines'
+    'early-wrap.js:4: wraps openBook before its definition (core.js:5) has run',
+    'core.js:6: guards shelveBook, which no module defines'
   ]);
 });
