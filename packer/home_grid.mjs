@@ -21,7 +21,7 @@ const MODULES = new Set([
   'qx-covers-js', 'qx-loader-js', 'qx-catalogue-core-js', 'qx-home-core-js', 'qx-work-kinds-js', 'qx-boot-js',
   'tolvar-manifest', 'qx-authors', 'qx-section-decor', 'qx-portraits',
   'qx-portraits-js', 'qx-catalog', 'qx-cat2-js',
-  'qx-medal-js', 'qx-home-sections-js', 'qx-section-decor-js', 'qx-home-compact-js', 'qx-favourites-js', 'qx-single-work-js'
+  'qx-medal-js', 'lib-nav-v2-js', 'qx-section-decor-js', 'qx-home-compact-js', 'qx-lib2-js', 'qx-single-work-js'
 ]);
 // The elements whose end state ships: the grid with its content, and the attributes its drawing sets around it (the
 // count line and the hidden filter chips are drawn again at start anyway).

@@ -134,11 +134,16 @@
   }
   function markSoon() { if (!frame) frame = requestAnimationFrame(markCurrent); }
 
+  // The listening subsystem follows the reader to a chosen target; it is not part of this build.
+  function follow(el) {
+    if (el && typeof window.qxAudioFollowTo === "function") __qxGuard(function () { qxAudioFollowTo(el); });
+  }
+
   function onSheetClick(e) {
     var it = e.target.closest && e.target.closest(".mtoc-item");
     if (it) {
       var item = items[Number(it.getAttribute("data-t"))];
-      if (item) __qxJumpToEntry(item.idx, 14, false, item.marker);
+      if (item) follow(__qxJumpToEntry(item.idx, 14, false, item.marker));
       qxContentsClose();
       return;
     }
@@ -148,6 +153,7 @@
       if (marker) {
         marker.classList.add("st-highlight");
         setTimeout(function () { marker.classList.remove("st-highlight"); }, 1600);
+        follow(marker);
       }
       qxContentsClose();
     }

@@ -3,6 +3,8 @@
    opens works from the address, and keeping the address in step with the reading place. */
 var QX_HASH_PREFIX = "#/read/";
 var QX_KEY_ALIASES = { "republic-jowett": "republic" };
+// The anchor of a route whose work is being opened; openReader takes it once the text is rendered.
+var qxPendingAnchor = null;
 
 (function () {
   function area() { return document.getElementById("reader-content"); }
@@ -155,7 +157,8 @@ var QX_KEY_ALIASES = { "republic-jowett": "republic" };
     if (!r) return false;
     var work = qxResolveDialogue(r.key);
     if (!work) return false;
-    openReader(work, undefined, true, { anchor: r.anchor });
+    qxPendingAnchor = r.anchor;
+    openReader(work, undefined, true);
     return true;
   };
 

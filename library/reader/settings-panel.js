@@ -67,6 +67,7 @@
     var state = value === "show" ? "off" : "on";
     root.setAttribute("data-hide-gr", state);
     __qxStore.set("tolvar_hide_gr", state);
+    if (typeof window.syncGreekAllBtn === "function") __qxGuard(syncGreekAllBtn);
     refresh();
   };
 

@@ -2,6 +2,8 @@
 /* The reader view: opening a work over the library (loading, error and placeholder views,
    rendering, restoring the position, history) and closing it again. */
 var currentDialogue = null;
+// Set to make the next open replace the history entry instead of adding one (Retry, a version switch).
+var __qxReplaceNext = false;
 
 (function () {
   var openCount = 0; // each open gets a number, so a load that finishes late knows it was overtaken
@@ -55,12 +57,13 @@ var currentDialogue = null;
   function ensureAll() { if (typeof __qxEnsureAll === "function") __qxEnsureAll(); }
 
   // Where a rendered work opens: a place asked for (bookmarks: how.place), an offset asked for, the route's anchor
-  // (how.anchor), the stored place; the stored place also wins over an anchor that names the same block or after a
+  // (qxPendingAnchor, taken here), the stored place; the stored place also wins over an anchor that names the same block or after a
   // reload, since it keeps the exact line the anchor only names the block of. Returns the entry to render first
   // (null: an offset with no entry, which needs every block) and the step that puts the view there once it is rendered.
   function openingPlace(work, content, scrollTop, fromRoute, how) {
     var asked = how.place;
-    var anchor = fromRoute ? how.anchor : null;
+    var anchor = fromRoute ? qxPendingAnchor : null;
+    if (fromRoute) qxPendingAnchor = null;
     var wasReload = reloading;
     reloading = false;
     if (asked) {
@@ -110,21 +113,24 @@ var currentDialogue = null;
     content.querySelector(".book-retry").addEventListener("click", function () { retry(work, scrollTop, how); });
   }
 
-  // Retry stands in for the failed open: it replaces the history entry, keeps the address's anchor and the place
-  // the failed open asked for.
+  // Retry stands in for the failed open: it replaces the history entry (__qxReplaceNext, as a version switch asks),
+  // keeps the address's anchor and the place the failed open asked for.
   function retry(work, scrollTop, how) {
     var r = qxParseHash();
     var onRoute = !!(r && work && qxResolveDialogue(r.key) === work);
-    openReader(work, scrollTop, onRoute, { place: how.place, anchor: onRoute ? r.anchor : null, replace: !onRoute });
+    if (onRoute) qxPendingAnchor = r.anchor;
+    else __qxReplaceNext = true;
+    openReader(work, scrollTop, onRoute, { place: how.place });
   }
 
-  function pushHistory(work, fromRoute, how) {
+  function pushHistory(work, fromRoute) {
     var route = qxBuildHash(work.key);
     var state = { reader: true, key: work.key };
     try {
       if (fromRoute) {
         history.replaceState(state, "", location.hash || route);
-      } else if (how.replace) {
+      } else if (__qxReplaceNext) {
+        __qxReplaceNext = false;
         history.replaceState(state, "", route);
       } else {
         history.pushState(state, "", route);
@@ -153,8 +159,7 @@ var currentDialogue = null;
     if (first) first.focus({ preventScroll: true });
   }
 
-  // how (optional): {place: {ei, eo}} to open at that place, {anchor} with fromRoute for the route's anchor,
-  // {replace: true} to replace the history entry instead of adding one.
+  // how (optional): {place: {ei, eo}} to open at that place.
   window.openReader = function (work, scrollTop, fromRoute, how) {
     how = how || {};
     window.__qxCurrent = work;
@@ -208,7 +213,7 @@ var currentDialogue = null;
         if (mine === openCount && currentDialogue === work) showError(work, err, scrollTop, how);
       });
     }
-    pushHistory(work, fromRoute, how);
+    pushHistory(work, fromRoute);
   };
 
   window.closeReader = function () {

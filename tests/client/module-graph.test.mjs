@@ -12,7 +12,9 @@ const REPO = fileURLToPath(new URL('../../', import.meta.url));
 // Names the document's scripts read that no script of the page defines.
 const OUTSIDE = {
   __qxBaseURL: "the document's address, set by the search worker's prelude (search/fts-remote.js) before the shell runs there",
-  webkitAudioContext: 'the audio context under its prefixed name, in Safari before 14.1'
+  webkitAudioContext: 'the audio context under its prefixed name, in Safari before 14.1',
+  qxAudioFollowTo: 'the listening subsystem\'s follower, which this build does not carry: the contents sheet calls it when present',
+  syncGreekAllBtn: 'the show-all-Greek button\'s sync, of a reader with source-language texts: the Greek toggle calls it when present'
 };
 const scripts = (...texts) => texts.map((text, i) => ({ file: `s${i}.js`, text }));
 
