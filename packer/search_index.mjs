@@ -23,6 +23,9 @@
 //   of those chunks one by one by a query that wants several of them (a query of common words wants nearly all).
 //   meta.heads: the keys of the texts of each such bundle, texts in order, about HEAD_CHARS of entry text each.
 // A text with a parallel-language candidate (an entry with "gr") is left out: the search reads its book.
+// An entry's words include the joined spelling of each pair of words of letters written with a hyphen between them
+// ("to-day" gives "today"), and of each pair written with a blank between them whose joined spelling is a word of
+// the library ("every thing" gives "everything"), so that a search for one spelling finds the others from the index.
 import { readFileSync, readdirSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
 import { gunzipSync, gzip } from 'node:zlib';
@@ -91,9 +94,36 @@ export function bookIndexPart(book, core) {
     key: book.key,
     entries: book.entries.map((e) => {
       const stripped = typeof e.t === 'string' && e.t ? core.stripEntry(e.t) : '';
-      return { t: stripped, s: e.st == null ? null : e.st, words: [...new Set(core.wordRuns(core.foldMap(stripped).folded))] };
+      const folded = core.foldMap(stripped).folded, pairs = joinedPairs(folded);
+      const words = new Set(core.wordRuns(folded));
+      pairs.hyphened.forEach((w) => words.add(w));
+      return { t: stripped, s: e.st == null ? null : e.st, words: [...words], spaced: pairs.spaced };
     }),
   };
+}
+
+// The pairs of words of letters (two at least each, as the search's other spellings have them; whole words as the
+// search bounds them) with one hyphen or one blank between them, each pair joined.
+const PAIRED = /(?<![a-z0-9\u0370-\u03ff\u1f00-\u1fff])(?=([a-z]{2,})([- ])([a-z]{2,})(?![a-z0-9\u0370-\u03ff\u1f00-\u1fff]))/g;
+function joinedPairs(folded) {
+  const hyphened = new Set(), spaced = new Set();
+  for (const m of folded.matchAll(PAIRED)) (m[2] === '-' ? hyphened : spaced).add(m[1] + m[3]);
+  return { hyphened: [...hyphened], spaced: [...spaced] };
+}
+
+// Gives each entry the joined spellings of its blank-separated pairs that are words of the library, then drops the
+// rest.
+function addSpacedJoins(parts) {
+  const known = new Set();
+  for (const book of parts) if (book) for (const e of book.entries) for (const w of e.words) known.add(w);
+  for (const book of parts) {
+    if (!book) continue;
+    for (const e of book.entries) {
+      for (const w of e.spaced) if (known.has(w) && !e.words.includes(w)) e.words.push(w);
+      delete e.spaced;
+    }
+  }
+  return parts;
 }
 
 // The index parts of every book file, made by workers that take the next book as they finish one; in key order.
@@ -171,6 +201,7 @@ export function searchFiles(books, core) {
 
 // The same from the books' index parts, in key order.
 function indexFiles(parts) {
+  addSpacedJoins(parts);
   const texts = [], postings = new Map(), files = [];
   let entryNo = 0;
   for (const book of parts) {

@@ -18,10 +18,10 @@ var currentMatchIdx = -1;
   function message(text) { var m = $("st-result-msg"); if (m) m.textContent = text; }
   function area() { return $("reader-content"); }
 
-  function pattern(query) {
-    var escaped = query.replace(/[.*+?^${}()|[\]\\\/-]/g, "\\$&").replace(/\s+/g, "\\s+");
-    if (window.__qxSearchCore) escaped = __qxSearchCore.quotePattern(escaped);
-    return new RegExp(escaped, "gi");
+  // The query's matches in a text, [start, end] each: folded as every search folds (case, accents, ligatures,
+  // primes, apostrophe forms), any run of blanks as one.
+  function matcher(query) {
+    return function (text) { return __qxSearchCore.findAll(text, query); };
   }
 
   var ENTITIES = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'", nbsp: "\u00a0" };
@@ -62,17 +62,14 @@ var currentMatchIdx = -1;
 
   // Scans units until `enough()` holds or the time is up; returns true when every unit has been scanned.
   function scan(enough, until) {
-    var re = run.re, units = run.units;
+    var units = run.units;
     while (run.next < units.length) {
       var u = run.next++;
       var s = units.at(u);
       if (!s) continue;
-      re.lastIndex = 0;
-      var k = 0, m;
-      while ((m = re.exec(s))) {
-        if (!m[0].length) { re.lastIndex++; continue; }
-        textMatches.push({ unit: u, k: k++ });
-      }
+      var found = run.find(s).length;
+      if (found) run.hits[u] = true;
+      for (var k = 0; k < found; k++) textMatches.push({ unit: u, k: k });
       if (enough() || performance.now() > until) break;
     }
     return run.next >= units.length;
@@ -121,17 +118,12 @@ var currentMatchIdx = -1;
 
   // Marks the matches of one searched element; returns the first mark of each, in document order. The text is
   // joined across its nodes, and the matches are wrapped from the last backwards so earlier offsets stay valid.
-  function markElement(el, re) {
+  function markElement(el, find) {
     var nodes = textNodes(el);
     if (!nodes.length) return [];
     var starts = [], joined = "";
     nodes.forEach(function (n) { starts.push(joined.length); joined += n.data; });
-    var found = [], m;
-    re.lastIndex = 0;
-    while ((m = re.exec(joined))) {
-      if (!m[0].length) { re.lastIndex++; continue; }
-      found.push([m.index, m.index + m[0].length]);
-    }
+    var found = find(joined);
     var firsts = [];
     for (var k = found.length - 1; k >= 0; k--) {
       var ms = found[k][0], me = found[k][1], marks = [];
@@ -165,7 +157,7 @@ var currentMatchIdx = -1;
     if (!el.__qxMarks) {
       var firsts = [];
       var parts = el.matches(SEARCHED) ? [el] : el.querySelectorAll(SEARCHED);
-      for (var i = 0; i < parts.length; i++) firsts.push.apply(firsts, markElement(parts[i], run.re));
+      for (var i = 0; i < parts.length; i++) firsts.push.apply(firsts, markElement(parts[i], run.find));
       el.__qxMarks = firsts;
       marked.push(el);
     }
@@ -180,12 +172,10 @@ var currentMatchIdx = -1;
     var el = qxBlockAtLine(0);
     var bottom = col.getBoundingClientRect().bottom;
     var units = run.units;
-    run.re.lastIndex = 0;
     for (; el; el = __qxBlocks.next(el)) {
       if (el.getBoundingClientRect().top > bottom) break;
       var u = Number(el.getAttribute("data-entry-idx"));
-      run.re.lastIndex = 0;
-      if (!el.__qxMarks && u < units.length && run.re.test(units.at(u))) marksOf(el);
+      if (!el.__qxMarks && u < units.length && (u < run.next ? run.hits[u] : run.find(units.at(u)).length)) marksOf(el);
     }
   }
 
@@ -245,7 +235,7 @@ var currentMatchIdx = -1;
     clearTextMatches();
     var text = currentText();
     if (!text || !area()) return false;
-    run = { re: pattern(query), units: unitsOf(text), next: 0, timer: null };
+    run = { find: matcher(query), units: unitsOf(text), next: 0, hits: {}, timer: null };
     var started = performance.now();
     var done = scan(function () { return textMatches.length > 0; }, Infinity);
     // A short work is counted whole at once, so its count never shows the "+" of a count still running.

@@ -15,7 +15,7 @@
   // Per text key, the folded text built from its loaded entries (texts the word index does not cover).
   var fromEntries = new Map();
 
-  function foldRun(run) { return core.foldQuotes(run.normalize('NFD').replace(MARKS, '')); }
+  function foldRun(run) { return core.spellOut(core.foldQuotes(run.normalize('NFD').replace(MARKS, ''))); }
 
   function fold(parts) {
     var joined = parts.join(SEP), risky = false;
@@ -88,6 +88,7 @@
     } else {
       entriesWithPlain(c, term.t, set);
       if (term.alt) entriesWithPlain(c, term.alt, set);
+      term.joins.forEach(function (form) { entriesWithPlain(c, form, set); });
     }
     return set;
   }

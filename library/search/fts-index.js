@@ -71,21 +71,32 @@
     }
   }
 
-  // The vocabulary words holding a run of letters, and how many entries they hold at most.
+  // The vocabulary words holding a run of letters, and how many entries they hold at most. A run written "=run"
+  // stands for the run as a whole word: held by a word with no word character either side of it there.
   function runInfo(index, run) {
     var known = index.runs.get(run);
     if (known) return known;
+    var whole = run.charAt(0) === '=', needle = whole ? run.slice(1) : run;
     var words = [], estimate = 0, vocab = index.vocab;
-    for (var at = vocab.indexOf(run); at !== -1;) {
+    for (var at = vocab.indexOf(needle); at !== -1;) {
       var k = root.__qxU.spanAt(index.starts, at);
-      words.push(k);
-      estimate += index.counts[k];
-      at = vocab.indexOf(run, index.starts[k + 1]);
+      if (!whole || (!core.isWordChar(vocab[at - 1]) && !core.isWordChar(vocab[at + needle.length]))) {
+        words.push(k);
+        estimate += index.counts[k];
+        at = vocab.indexOf(needle, index.starts[k + 1]);
+      } else {
+        at = vocab.indexOf(needle, at + 1);
+      }
     }
     var info = { words: words, estimate: estimate, bits: null };
     if (index.runs.size > 256) index.runs.clear();
     index.runs.set(run, info);
     return info;
+  }
+
+  function isWord(index, word) {
+    var vocab = index.vocab;
+    return vocab.lastIndexOf(word + '\n', 0) === 0 || vocab.indexOf('\n' + word + '\n') !== -1;
   }
 
   // Entries holding the run (its shards already read).
@@ -142,14 +153,25 @@
     return runs.length ? Math.min.apply(null, runs.map(runEstimate(index))) : null;
   }
 
-  function termForms(term) {
+  // A term's other spelling ("small pox" for smallpox) is held by the entries the packer gave the joined word
+  // ("smallpox") when that is a word of the library; else only by entries holding both parts as whole words.
+  function joinRuns(index, form) {
+    var parts = form.split(/[- ]/), joined = parts.join('');
+    return form === joined || isWord(index, joined) ? [joined] : parts.map(function (p) { return '=' + p; });
+  }
+
+  function termForms(index, term) {
     var forms = [formRuns(term.t, term.wild)];
     if (term.alt) forms.push(formRuns(term.alt, term.wild));
+    (term.joins || []).forEach(function (form) {
+      var runs = joinRuns(index, form);
+      if (!forms.some(function (f) { return f.join('\n') === runs.join('\n'); })) forms.push(runs);
+    });
     return forms;
   }
 
   function termEstimate(index, term) {
-    var sum = 0, forms = termForms(term);
+    var sum = 0, forms = termForms(index, term);
     for (var i = 0; i < forms.length; i++) {
       var e = formEstimate(index, forms[i]);
       if (e === null) return null;
@@ -161,7 +183,7 @@
   // A term matches through any of its forms; a form needs all of its runs.
   function termBits(index, term, shards) {
     var bits = null;
-    termForms(term).forEach(function (runs) {
+    termForms(index, term).forEach(function (runs) {
       var b = narrowest(index, runs, runEstimate(index), function (r) { return runBits(index, runInfo(index, r), shards); });
       bits = bits ? or(bits, b) : b;
     });
@@ -174,7 +196,7 @@
   function runsRead(index, terms) {
     var runs = [];
     chosen(index, terms, termsEstimate(index)).forEach(function (term) {
-      termForms(term).forEach(function (form) { runs = runs.concat(chosen(index, form, runEstimate(index))); });
+      termForms(index, term).forEach(function (form) { runs = runs.concat(chosen(index, form, runEstimate(index))); });
     });
     return runs;
   }

@@ -11,11 +11,6 @@
 
   function $(id) { return document.getElementById(id); }
 
-  // The find bar's matching: the words literally, any run of blanks as one, ignoring case.
-  function findPattern(words) {
-    return new RegExp(words.replace(/[.*+?^${}()|[\]\\\/-]/g, '\\$&').replace(/\s+/g, '\\s+'), 'gi');
-  }
-
   // The words to hand to the find bar (as the text has them: "piñon" for pinon, "freedom" for free*)
   // and which of their matches inside the entry is the hit. Null when the entry is not there.
   function target(r, query, wholeWords) {
@@ -25,9 +20,9 @@
     var stripped = core.stripEntry(entry.t);
     var hit = core.landingHit(stripped, core.parseQuery(query), wholeWords);
     if (!hit) return null;
+    // The find bar matches as core.findAll does, so counting its matches before the hit gives the hit's number.
     var words = stripped.slice(hit.start, hit.end);
-    var rx = findPattern(words), nth = 0, m;
-    while ((m = rx.exec(stripped)) && m.index < hit.start) nth++;
+    var nth = core.findAll(stripped, words).filter(function (r) { return r[0] < hit.start; }).length;
     return { words: words, nth: nth };
   }
 

@@ -24,6 +24,16 @@
     return text.replace(APOSTROPHES, "'").replace(QUOTES, '"');
   }
 
+  // Letters that no decomposition takes apart, written as the letters readers type for them ("boeuf" for Bœuf,
+  // "caesar" for Cæsar); and the marks written inside words that are not letters of them (primes, modifier
+  // letters, the spacing acute: "kanati" for Kana′tĭ), dropped. The modifier apostrophe reads as an apostrophe.
+  // Applied to lower-cased text.
+  var SPELLED = { '\u0153': 'oe', '\u00e6': 'ae', '\u00df': 'ss', '\u00f8': 'o', '\u0142': 'l' };
+  var RESPELL = /[\u0153\u00e6\u00df\u00f8\u0142\u00b4\u02b0-\u02bb\u02bd-\u02ff\u2032-\u2037\u2057]/g;
+  function spellOut(lower) {
+    return lower.replace(RESPELL, function (c) { return SPELLED[c] || ''; });
+  }
+
   // For searches that match unfolded text with a pattern: each apostrophe or double quote of the
   // pattern's source stands for any of its forms.
   function quotePattern(source) {
@@ -33,7 +43,7 @@
   /* ---- omni: decompose, drop marks, then lower-case ---- */
 
   function omniFold(text) {
-    return foldQuotes(String(text == null ? '' : text).normalize('NFD').replace(MARKS, '').toLowerCase());
+    return spellOut(foldQuotes(String(text == null ? '' : text).normalize('NFD').replace(MARKS, '').toLowerCase()));
   }
 
   function splitTokens(folded) {
@@ -95,7 +105,7 @@
   /* ---- full text: lower-case, decompose, then drop marks ---- */
 
   function ftsFold(text) {
-    return foldQuotes(String(text).toLowerCase().normalize('NFD').replace(MARKS, ''));
+    return spellOut(foldQuotes(String(text).toLowerCase().normalize('NFD').replace(MARKS, '')));
   }
 
   // Each character's folding, worked out once: ASCII only changes case; the rest are few and repeat.
@@ -154,6 +164,20 @@
     return new RegExp(src, 'g');
   }
 
+  // A word's other spellings as one word, hyphenated or as two words ("smallpox", "small-pox", "small pox"): a term
+  // of five letters or more is also found split in two anywhere, two letters at least each side; a term of two
+  // words of letters joined by a hyphen or a blank, as one word or with the other joiner. These other spellings
+  // count only as whole words, so "there" does not find "the reason".
+  function joinForms(t) {
+    var two = /^([a-z]{2,})([- ])([a-z]{2,})$/.exec(t);
+    if (two) return [two[1] + two[3], two[1] + (two[2] === '-' ? ' ' : '-') + two[3]];
+    var out = [];
+    if (/^[a-z]{5,}$/.test(t)) {
+      for (var i = 2; i <= t.length - 2; i++) out.push(t.slice(0, i) + '-' + t.slice(i), t.slice(0, i) + ' ' + t.slice(i));
+    }
+    return out;
+  }
+
   function parseQuery(query) {
     var items = [], re = /"([^"]+)"|\S+/g, m;
     var text = String(query == null ? '' : query);
@@ -165,6 +189,7 @@
       if (t.length < 2) return;
       var term = { t: t, phrase: item.phrase, wild: !item.phrase && t.indexOf('*') !== -1 };
       if (term.wild) term.rx = wildPattern(t);
+      term.joins = term.wild ? [] : joinForms(t);
       if (/^[a-z*]+$/.test(t)) {
         var alt = ftsFold(t.replace(/[a-z]/g, function (c) { return BETA[c] || c; }));
         if (alt !== t) {
@@ -212,14 +237,15 @@
     }
     at = findPlain(text, term.t, wholeWords, term.phrase);
     if (at === -1 && term.alt) at = findPlain(text, term.alt, wholeWords, term.phrase);
+    for (var k = 0; at === -1 && k < term.joins.length; k++) at = findPlain(text, term.joins[k], true, false);
     return at;
   }
 
   function collectHits(text, term, wholeWords, ranges) {
-    function plain(needle) {
+    function plain(needle, whole) {
       var n = 0;
       for (var at = text.indexOf(needle); at !== -1 && n < 60; at = text.indexOf(needle, at + 1)) {
-        if (!wholeWords || term.phrase || wordBounded(text, at, at + needle.length)) { ranges.push([at, at + needle.length]); n++; }
+        if (!whole || wordBounded(text, at, at + needle.length)) { ranges.push([at, at + needle.length]); n++; }
       }
     }
     function pattern(rx) {
@@ -231,7 +257,12 @@
       }
     }
     if (term.wild) { pattern(term.rx); if (term.altRx) pattern(term.altRx); }
-    else { plain(term.t); if (term.alt) plain(term.alt); }
+    else {
+      var asTyped = wholeWords && !term.phrase;
+      plain(term.t, asTyped);
+      if (term.alt) plain(term.alt, asTyped);
+      term.joins.forEach(function (form) { plain(form, true); });
+    }
   }
 
   function sourceEnd(stripped, at) {
@@ -320,6 +351,19 @@
     return out;
   }
 
+  // Every occurrence of the words in a text, as a reader's find looks for them: folded as any search folds, any run
+  // of blanks as one blank; [start, end] ranges in the text's own positions, in order.
+  function findAll(text, words) {
+    var needle = ftsFold(words).trim().replace(/[.*+?^${}()|[\]\\\/-]/g, '\\$&').replace(/\s+/g, '\\s+');
+    if (!needle || !text) return [];
+    var fm = foldMap(text), rx = new RegExp(needle, 'g'), out = [], m;
+    while ((m = rx.exec(fm.folded))) {
+      var a = fm.map[m.index], b = sourceEnd(text, fm.map[m.index + m[0].length - 1]);
+      if (!out.length || out[out.length - 1][1] <= a) out.push([a, b]);
+    }
+    return out;
+  }
+
   // The whole test for one candidate text: null when a term is missing, else its snippet.
   function matchCandidate(html, terms, wholeWords) {
     return matchStripped(stripEntry(html), terms, wholeWords);
@@ -351,6 +395,7 @@
     markTitle: markTitle,
     ftsFold: ftsFold,
     foldQuotes: foldQuotes,
+    spellOut: spellOut,
     quotePattern: quotePattern,
     wordRuns: wordRuns,
     decodeEntities: decodeEntities,
@@ -362,6 +407,7 @@
     matchCandidate: matchCandidate,
     matchStripped: matchStripped,
     landingHit: landingHit,
+    findAll: findAll,
     isWordChar: isWordChar
   };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -159,6 +159,41 @@ test('character references are decoded once, and apostrophes and quotes fold to 
   }
 });
 
+test('folding spells out ligatures and drops primes and modifier letters, in the query as in the text', () => {
+  const cases = [
+    ['Crèvecœur', 'crevecoeur'], ['CÆSAR', 'caesar'], ['Bayou Bœuf', 'bayou boeuf'], ['Kana\u2032tĭ', 'kanati'],
+    ['Łódź', 'lodz'], ['Ørsted', 'orsted'], ['STRAẞE Straße', 'strasse strasse'], ['Oyataʼgeʻronoñʼ', "oyata'geronon'"],
+    ['pĭ´skŭn', 'piskun'], ['Nûñ\u2032dăye\u2032ʻlĭ', 'nundayeli']
+  ];
+  for (const [text, want] of cases) {
+    assert.equal(core.ftsFold(text), want, `full text: ${text}`);
+    assert.equal(core.omniFold(text), want, `omni: ${text}`);
+    assert.equal(core.foldMap(text).folded, want, `folded with its map: ${text}`);
+  }
+  const fm = core.foldMap('Bœuf');
+  assert.deepEqual(fm.map, [0, 1, 1, 2, 3], 'both letters of œ map back to it');
+});
+
+test('a word is found written as one, hyphenated or as two words, the other spellings as whole words', () => {
+  const cases = [
+    ['smallpox', 'ten had the small-pox', 12],
+    ['smallpox', 'the small pox came', 4],
+    ['small-pox', 'of smallpox', 3],
+    ['small-pox', 'of small pox', 3],
+    ['"every thing"', 'everything here', 0],
+    ['"every thing"', 'every-thing here', 0],
+    ['today', 'To-day, and to day', 0],
+    ['tomorrow', 'not till to-morrow', 9],
+    ['there', 'for the reason', -1],
+    ['there', 'for the re', 4],
+    ['smallpox', 'small-poxes', -1],
+    ['into', 'went in to dine', -1],
+    ['to-day', 'today', 0]
+  ];
+  for (const [q, text, want] of cases) assert.equal(core.findTerm(core.ftsFold(text), core.parseQuery(q)[0], false), want, `${q} in "${text}"`);
+  assert.equal(core.matchCandidate('The small-pox and smallpox', core.parseQuery('smallpox'), false), 'The <mark>small-pox</mark> and <mark>smallpox</mark>');
+});
+
 const SAMPLE = [
   { sp: 'HDR', t: 'CHAPTER Σ ONE' },
   { sp: 'N', t: 'The pursuit of <i>Happiness</i>, and Liberty.', st: 'IV' },
@@ -167,11 +202,14 @@ const SAMPLE = [
   { sp: 'N', t: 'line one<br>line two of war' },
   { sp: 'N', t: '' },
   { sp: 'N', t: 'They don\u2019t say \u201cliberty\u201d; Prints &amp; manuscripts, x-ray' },
+  { sp: 'N', t: 'Bayou B\u0153uf and C\u00e6sar; Kana\u2032t\u012d; the small-pox to-day, every thing for the reason' },
+  { sp: 'N', t: 'Smallpox today and everything to morrow, Stra\u00dfe' },
   ...Array.from({ length: 9 }, (_, i) => ({ sp: 'N', t: `war number ${i} ${'filler '.repeat(i * 900)}`, st: '—' }))
 ];
 const QUERIES = ['pursuit happiness', '"pursuit of happiness"', 'ete', 'cafe', 'free*', 'war', 'οδος', 'σ one',
   '"one line"', 'odos', 'nothing here', 'liberty iv', "don't", '"liberty"', 'prints & manuscripts', 'x-ray',
-  'th*r', '-- war', 'f*r*r', 'the'];
+  'th*r', '-- war', 'f*r*r', 'the', 'boeuf', 'Bœuf', 'caesar', 'kanati', 'smallpox', 'small-pox', 'small pox', 'today',
+  '"every thing"', 'everything', 'tomorrow', 'strasse', 'there', '"to day"'];
 
 test('the fast scans, from entries, from the word index and from its chunks, return what the entry-by-entry scan returns', async () => {
   const ctx = { work: { key: 'sample-work', en: 'Sample', color: '#123456' }, author: 'A. Writer', textKey: 'sample-work', trans: '' };
@@ -213,6 +251,15 @@ test('the word index narrows candidates to entries holding every term, skipping 
   for (const [q, want, why] of cases) {
     const c = await ftsIndex.candidates(index, core.parseQuery(q));
     assert.deepEqual({ 'a-work': c.of('a-work'), 'b-work': c.of('b-work') }, want, why || q);
+  }
+  books.push({ key: 'c-work', entries: ['the small-pox', 'smallpox', 'small pox', 'no pox', 'small poxes', 'the smallpoxes'].map((t) => ({ sp: 'N', t })) });
+  const joined = packedIndex(books).index;
+  const spellings = [['smallpox', { 'a-work': [], 'b-work': [], 'c-work': [0, 1, 2, 4, 5] }, 'hyphenated and spaced spellings are in the index (small poxes as smallpoxes: a superset)'],
+    ['small-pox', { 'a-work': [], 'b-work': [], 'c-work': [0, 1, 2, 4, 5] }],
+    ['smallpoxes', { 'a-work': [], 'b-work': [], 'c-work': [4, 5] }, 'a joined spelling not in the library: both words as whole words']];
+  for (const [q, want, why] of spellings) {
+    const c = await ftsIndex.candidates(joined, core.parseQuery(q));
+    assert.deepEqual({ 'a-work': c.of('a-work'), 'b-work': c.of('b-work'), 'c-work': c.of('c-work') }, want, why || q);
   }
   assert.equal((await ftsIndex.candidates(index, core.parseQuery('liberty'))).of('unindexed-work'), null);
   assert.equal(ftsIndex.parse(new ArrayBuffer(20)), null);

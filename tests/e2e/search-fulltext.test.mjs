@@ -61,7 +61,18 @@ test('the fast scan gives exactly the reference results over the whole collectio
     ['"prints & manuscripts"', {}],
     ['the people', {}],
     ['"of the" and', {}],
-    ['xyzzyplugh', {}]
+    ['xyzzyplugh', {}],
+    ['boeuf', {}],
+    ['Bœuf', {}],
+    ['caesar', {}],
+    ['kanati', {}],
+    ['crevecoeur', {}],
+    ['smallpox', {}],
+    ['small-pox', { wholeWords: true }],
+    ['today', {}],
+    ['to-morrow', {}],
+    ['"every thing"', {}],
+    ['everything', { wholeWords: true }]
   ];
   // First with nothing loaded: the word index and its chunks of entry text stand in for the books, which stay
   // unloaded. The search worker reads them (the page itself fetches none); the page alone, as where no worker can be

@@ -5,8 +5,11 @@
 globalThis.__qxReferenceSearch = function (query, opts) {
   opts = opts || {};
   const MARKS = /[\u0300-\u036f]/g;
-  // Apostrophes ' ’ ‘ ʼ search as one character, double quotes " “ ” as another.
-  const fold = (s) => s.toLowerCase().normalize('NFD').replace(MARKS, '').replace(/[\u2018\u2019\u02bc]/g, "'").replace(/[\u201c\u201d]/g, '"');
+  // Apostrophes ' ’ ‘ ʼ search as one character, double quotes " “ ” as another; œ æ ß ø ł read as oe ae ss o l,
+  // and primes, the spacing acute and the other modifier letters are not there at all.
+  const letters = { œ: 'oe', æ: 'ae', ß: 'ss', ø: 'o', ł: 'l' };
+  const fold = (s) => s.toLowerCase().normalize('NFD').replace(MARKS, '').replace(/[\u2018\u2019\u02bc]/g, "'").replace(/[\u201c\u201d]/g, '"')
+    .replace(/[œæßøł]/g, (c) => letters[c]).replace(/[\u00b4\u02b0-\u02bb\u02bd-\u02ff\u2032-\u2037\u2057]/g, '');
   const esc = (s) => String(s ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
   const isWord = (c) => !!c && /[a-z0-9\u0370-\u03ff\u1f00-\u1fff]/.test(c);
   const beta = { a: 'α', b: 'β', g: 'γ', d: 'δ', e: 'ε', z: 'ζ', h: 'η', q: 'θ', i: 'ι', k: 'κ', l: 'λ', m: 'μ', n: 'ν',
@@ -20,6 +23,14 @@ globalThis.__qxReferenceSearch = function (query, opts) {
     if (t.length < 2) continue;
     const term = { t, phrase, wild: !phrase && t.includes('*') };
     if (term.wild) term.rx = wildRx(t);
+    // Other spellings, found as whole words only: split in two with a hyphen or a blank (a word of five letters
+    // or more, two at least each side), or two words of letters written as one or with the other joiner.
+    term.joins = [];
+    const two = /^([a-z]{2,})([- ])([a-z]{2,})$/.exec(t);
+    if (!term.wild && two) term.joins.push(two[1] + two[3], two[1] + (two[2] === '-' ? ' ' : '-') + two[3]);
+    else if (!term.wild && /^[a-z]{5,}$/.test(t)) {
+      for (let i = 2; i <= t.length - 2; i++) term.joins.push(t.slice(0, i) + '-' + t.slice(i), t.slice(0, i) + ' ' + t.slice(i));
+    }
     if (/^[a-z*]+$/.test(t)) {
       const alt = fold([...t].map((c) => beta[c] || c).join(''));
       if (alt !== t) { term.alt = alt; if (term.wild) term.altRx = wildRx(alt); }
@@ -30,7 +41,7 @@ globalThis.__qxReferenceSearch = function (query, opts) {
   const bounded = (s, a, b) => !isWord(s[a - 1]) && !isWord(s[b]);
 
   // Every accepted occurrence of one form, in order; `limit` caps how many are examined (find) or kept (marks).
-  function occurrences(s, term, form, rx, examineLimit, keepLimit) {
+  function occurrences(s, term, form, rx, examineLimit, keepLimit, whole = ww && !term.phrase) {
     const out = [];
     if (rx) {
       let from = 0, examined = 0;
@@ -44,7 +55,7 @@ globalThis.__qxReferenceSearch = function (query, opts) {
       }
     } else {
       for (let at = s.indexOf(form); at !== -1 && out.length < keepLimit; at = s.indexOf(form, at + 1)) {
-        if (!ww || term.phrase || bounded(s, at, at + form.length)) out.push([at, at + form.length]);
+        if (!whole || bounded(s, at, at + form.length)) out.push([at, at + form.length]);
       }
     }
     return out;
@@ -52,9 +63,13 @@ globalThis.__qxReferenceSearch = function (query, opts) {
   function find(s, term) {
     const first = occurrences(s, term, term.t, term.wild ? term.rx : null, 200, 1)[0];
     if (first) return first[0];
-    if (!term.alt) return -1;
-    const second = occurrences(s, term, term.alt, term.wild ? term.altRx : null, 200, 1)[0];
-    return second ? second[0] : -1;
+    const second = term.alt && occurrences(s, term, term.alt, term.wild ? term.altRx : null, 200, 1)[0];
+    if (second) return second[0];
+    for (const form of term.joins) {
+      const other = occurrences(s, term, form, null, Infinity, 1, true)[0];
+      if (other) return other[0];
+    }
+    return -1;
   }
 
   // Text as the reader shows it: tags removed, then each character reference decoded once.
@@ -89,9 +104,10 @@ globalThis.__qxReferenceSearch = function (query, opts) {
     const hits = terms.map((term) => {
       const forms = [[term.t, term.wild ? term.rx : null]];
       if (term.alt) forms.push([term.alt, term.wild ? term.altRx : null]);
+      for (const form of term.joins) forms.push([form, null, true]);
       const list = [];
-      for (const [form, rx] of forms) {
-        for (let [a, b] of occurrences(fm.folded, term, form, rx, Infinity, 60)) {
+      for (const [form, rx, whole] of forms) {
+        for (let [a, b] of occurrences(fm.folded, term, form, rx, Infinity, 60, whole)) {
           if (term.wild) {
             const word = /[a-z0-9\u0370-\u03ff\u1f00-\u1fff](?:.*[a-z0-9\u0370-\u03ff\u1f00-\u1fff])?/s.exec(fm.folded.slice(a, b));
             if (word) [a, b] = [a + word.index, a + word.index + word[0].length];
