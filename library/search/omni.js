@@ -25,6 +25,7 @@
   function entry(fields) {
     fields.__ft = fold(fields.title);
     fields.__fw = core.splitTokens(fields.__ft);
+    fields.__fj = core.runOn(fields.__fw);
     return fields;
   }
 

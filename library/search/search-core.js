@@ -54,20 +54,69 @@
     return splitTokens(omniFold(text));
   }
 
-  // One edit apart, walking both words from the left; a prefix always counts.
-  function nearMatch(word, token) {
-    if (word.indexOf(token) === 0) return true;
-    if (token.length < 5 || Math.abs(word.length - token.length) > 1) return false;
-    var i = 0, j = 0, edits = 0;
+  // How a word and a token of five letters or more are one edit apart, walking both from the left: 'sub' for one
+  // letter in place of another, 'near' for a letter missing or extra or two neighbours swapped (or the word
+  // beginning with the token); null when they are not.
+  function nearEdit(word, token) {
+    if (word.indexOf(token) === 0) return 'near';
+    if (token.length < 5 || Math.abs(word.length - token.length) > 1) return null;
+    var i = 0, j = 0, edits = 0, kind = 'near';
     while (i < word.length && j < token.length) {
       if (word[i] === token[j]) { i++; j++; continue; }
-      if (++edits > 1) return false;
+      if (++edits > 1) return null;
       if (word.length > token.length) i++;
       else if (token.length > word.length) j++;
-      else { i++; j++; }
+      else if (word[i] === token[j + 1] && word[i + 1] === token[j]) { i += 2; j += 2; }
+      else { i++; j++; kind = 'sub'; }
     }
     edits += (word.length - i) + (token.length - j);
-    return edits <= 1;
+    return edits <= 1 ? kind : null;
+  }
+
+  function nearMatch(word, token) {
+    return nearEdit(word, token) !== null;
+  }
+
+  // The best near match of a token among words: 'near' over 'sub'.
+  function nearest(words, token) {
+    var best = null;
+    for (var n = 0; n < words.length && best !== 'near'; n++) best = nearEdit(words[n], token) || best;
+    return best;
+  }
+
+  // A title word and its followers written as one ("freemasonry" for Free Masonry, "dubois" for Du Bois).
+  function runOn(words) {
+    var out = [];
+    for (var n = words.length - 2; n >= 0; n--) out.unshift(words[n] + (out[0] || words[n + 1]));
+    return out;
+  }
+
+  // The stem of an English word without its ending, four letters at least ("slav" of slavery and of slaves), so
+  // that a title word carrying another ending still answers.
+  var ENDING = /(?:ies|ness|ment|ery|ry|ing|ed|es|s|ly|ism|ist|ity|ion|er)$/;
+  function stem(word) {
+    var m = ENDING.exec(word);
+    return m && word.length - m[0].length >= 4 ? word.slice(0, word.length - m[0].length) : word;
+  }
+
+  function someWord(list, test) {
+    for (var n = 0; n < list.length; n++) if (test(list[n])) return true;
+    return false;
+  }
+
+  // Points of one token: the first rule that holds, 0 when none.
+  function tokenPoints(s, words, joined, hay, hayWords) {
+    var begins = function (w) { return w.indexOf(s) === 0; };
+    if (someWord(words, begins) || someWord(joined, begins)) return 22;
+    if (hay.indexOf(s) !== -1 || hayWords().join('').indexOf(s) !== -1) return 12;
+    var st = stem(s);
+    if (st !== s && someWord(words, function (w) { return w.indexOf(st) === 0; })) return 18;
+    if (st !== s && hay.indexOf(st) !== -1) return 10;
+    if (s.length < 5) return 0;
+    var near = nearest(words, s);
+    if (near) return near === 'near' ? 9 : 8;
+    near = nearest(hayWords(), s);
+    return near ? (near === 'near' ? 5 : 4) : 0;
   }
 
   function omniScore(entry, query) {
@@ -79,19 +128,16 @@
     if (t.indexOf(r) === 0) return 84;
     if (entry.tr && omniFold(entry.tr).indexOf(r) === 0) return 76;
     var words = entry.__fw || splitTokens(t);
-    var hay = entry.hay || '';
-    var hayWords = null;
+    var joined = entry.__fj || runOn(words);
+    var hay = entry.hay || '', split = null;
+    var hayWords = function () { return split || (split = splitTokens(hay)); };
     var sum = 0;
     for (var k = 0; k < tokens.length; k++) {
-      var s = tokens[k];
-      var some = function (list, test) { for (var n = 0; n < list.length; n++) if (test(list[n])) return true; return false; };
-      if (some(words, function (w) { return w.indexOf(s) === 0; })) sum += 22;
-      else if (hay.indexOf(s) !== -1) sum += 12;
-      else if (s.length >= 5 && some(words, function (w) { return nearMatch(w, s); })) sum += 9;
-      else if (s.length >= 5 && some(hayWords || (hayWords = splitTokens(hay)), function (w) { return nearMatch(w, s); })) sum += 5;
-      else return 0;
+      var points = tokenPoints(tokens[k], words, joined, hay, hayWords);
+      if (!points) return 0;
+      sum += points;
     }
-    if (t.indexOf(r) !== -1) sum += 20;
+    if (t.indexOf(r) !== -1 || words.join('').indexOf(tokens.join('')) !== -1) sum += 20;
     return Math.min(sum, 80);
   }
 
@@ -391,6 +437,7 @@
     omniTokens: omniTokens,
     splitTokens: splitTokens,
     nearMatch: nearMatch,
+    runOn: runOn,
     omniScore: omniScore,
     markTitle: markTitle,
     ftsFold: ftsFold,

@@ -49,14 +49,24 @@ test('omni scores follow the ranking rules', () => {
     [entry('Moby Dick'), 'mobi', 0, 'four letters with one wrong is no near match'],
     [common, 'common sense common sense', 80, 'capped at 80'],
     [common, 'common walden', 0, 'every token must match'],
-    [common, '— …', 0, 'no tokens']
+    [common, '— …', 0, 'no tokens'],
+    [entry('Walden'), 'waldn', 9, 'a letter missing counts more than one in place of another'],
+    [entry('Ralph Waldo Emerson'), 'waldn', 8, 'one letter in place of another'],
+    [entry('Twelve Years a Slave'), 'slavery', 18, 'a title word with another ending'],
+    [entry('Up from Slavery'), 'slave', 22 + 20, 'a title word beginning with the token'],
+    [entry('The Mysteries of Free Masonry'), 'freemasonry', 22 + 20, 'two title words written as one'],
+    [entry('W. E. B. Du Bois'), 'dubois', 22 + 20, 'a name written as one'],
+    [entry('The Souls of Black Folk', 'the souls of black folk w. e. b. du bois'), 'dubois', 12, 'written as one in the hay'],
+    [entry('Letters from an American Farmer', 'letters j. hector st. john de crèvecœur'), 'Crevecoeur', 12, 'ligatures folded'],
+    [entry('The Constitution of the United States'), 'constitutoin', 9, 'two neighbours swapped']
   ];
   for (const [e, q, want, why] of cases) assert.equal(core.omniScore(e, q), want, why);
 });
 
 test('near match allows one edit from words of five letters', () => {
   const cases = [
-    ['liberty', 'libert', true], ['liberty', 'libarty', true], ['liberty', 'liberyt', false],
+    ['liberty', 'libert', true], ['liberty', 'libarty', true], ['liberty', 'liberyt', true], ['liberty', 'ilbeyrt', false],
+    ['constitution', 'constitutoin', true], ['twain', 'twian', true], ['twain', 'witan', false],
     ['liberty', 'lxberty', true], ['freedom', 'fredom', true], ['frame', 'flame', true], ['fram', 'flam', false]
   ];
   for (const [w, s, want] of cases) assert.equal(core.nearMatch(w, s), want, `${w} ~ ${s}`);

@@ -49,6 +49,46 @@ test('ranking follows the scores, group order and row limits', async () => {
   assert.deepEqual(lib.errors(page).filter((e) => !/404/.test(e)), []);
 });
 
+// Queries as readers type them (names and titles run together, without their accents, misspelt, another ending)
+// and the row each should show among the first three.
+const TOP_THREE = [
+  ['Crevecoeur', 'Letters from an American Farmer'], ['Crèvecœur', 'J. Hector St. John de Crèvecœur'],
+  ['dubois', 'The Souls of Black Folk'], ['slavery', 'Twelve Years a Slave'], ['slavery', 'Incidents in the Life of a Slave Girl'],
+  ['freemasonry', 'The Mysteries of Free Masonry'], ['constitutoin', 'The Constitution of the United States'],
+  ['Twian', 'Life on the Mississippi'], ['Waldn', 'Walden, or Life in the Woods'], ['zuni', 'Zuñi Folk Tales'],
+  ['zitkala sa', 'Zitkala-Ša'], ['ohiyesa', 'Charles A. Eastman (Ohiyesa)'], ['eastman', 'The Soul of the Indian'],
+  ['cherokee', 'Myths of the Cherokee'], ['iroquois', 'Stories the Iroquois Tell Their Children'],
+  ['ojibwe', 'The Indian Fairy Book'], ['lenape', 'The Lenape and Their Legends'], ['sioux', 'Myths and Legends of the Sioux'],
+  ['blackfeet', 'Blackfeet Indian Stories'], ['black hawk', 'Autobiography of Black Hawk'],
+  ['bradford', 'History of Plymouth Plantation'], ['wigglesworth', 'The Day of Doom, with Other Poems'],
+  ['rowlandson', 'The Captivity of Mary Rowlandson'], ['cotton mather', 'The Wonders of the Invisible World'],
+  ['woolman', 'The Journal of John Woolman'], ['hawthrone', 'The Scarlet Letter'], ['twice told tales', 'Twice-Told Tales'],
+  ['declaration', 'The Declaration of Independence'], ['common sense', 'Common Sense'], ['paine', 'The American Crisis'],
+  ['federalst', 'The Federalist Papers'], ['madison', 'The Federalist Papers'],
+  ['franklin autobiography', 'The Autobiography of Benjamin Franklin'], ['abigail adams', 'Familiar Letters of John and Abigail Adams'],
+  ['inaugural', 'Presidential Inaugural Addresses'], ['jefferson', 'Memoir and Letters of Thomas Jefferson, Volume I'],
+  ['lincoln', 'Speeches and Letters of Abraham Lincoln'], ['grant memoirs', 'Personal Memoirs of U. S. Grant'],
+  ['roosevelt', 'Theodore Roosevelt: An Autobiography'], ['lewis and clark', 'The Journals of Lewis and Clark'],
+  ['parkman', 'The Oregon Trail'], ['powell colorado', 'Canyons of the Colorado'],
+  ['frederick douglas', 'Narrative of the Life of Frederick Douglass'], ['bondage', 'My Bondage and My Freedom'],
+  ['uncle tom', 'Uncle Tom’s Cabin'], ['booker washington', 'Up from Slavery'], ['thoreu', 'Walden, or Life in the Woods'],
+  ['civil disobedience', 'On the Duty of Civil Disobedience'], ['emmerson', 'Essays: First Series'],
+  ['riis', 'How the Other Half Lives'], ['hull house', 'Twenty Years at Hull-House'], ['wabanaki', 'The Algonquin Legends of New England']
+];
+
+test('each query a reader would type shows its work or name among the first three rows', async () => {
+  const page = await lib.open('/');
+  await openOmni(page);
+  const missed = [];
+  for (const [query, want] of TOP_THREE) {
+    await typeQuery(page, query);
+    const top = await page.$$eval('#qx-omni-surface .orow', (rows) => rows.slice(0, 3).map((r) => r.getAttribute('data-w')));
+    if (!top.includes(want)) missed.push(`${query} -> ${JSON.stringify(top)}, not ${want}`);
+  }
+  assert.equal(TOP_THREE.length, 52);
+  assert.deepEqual(missed, []);
+});
+
 test('keys: arrows wrap, Escape closes, Enter needs two characters to search every passage', async () => {
   const page = await lib.open('/');
   await openOmni(page);
