@@ -24,8 +24,9 @@
 //   meta.heads: the keys of the texts of each such bundle, texts in order, about HEAD_CHARS of entry text each.
 // A text with a parallel-language candidate (an entry with "gr") is left out: the search reads its book.
 // An entry's words include the joined spelling of each pair of words of letters written with a hyphen between them
-// ("to-day" gives "today"), and of each pair written with a blank between them whose joined spelling is a word of
-// the library ("every thing" gives "everything"), so that a search for one spelling finds the others from the index.
+// ("to-day" gives "today~"), and of each pair written with a blank between them whose joined spelling is a word of
+// the library ("every thing" gives "everything~"), so that a search for one spelling finds the others from the
+// index; the "~" keeps them apart from the words the text has.
 import { readFileSync, readdirSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
 import { gunzipSync, gzip } from 'node:zlib';
@@ -35,6 +36,7 @@ import { pathToFileURL } from 'node:url';
 import vm from 'node:vm';
 import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
 
+const JOINED = '~';
 const CHUNK_CHARS = 24000, SHARD_BYTES = 16384, HEAD_CHARS = 200000;
 
 function options(argv) {
@@ -96,7 +98,7 @@ export function bookIndexPart(book, core) {
       const stripped = typeof e.t === 'string' && e.t ? core.stripEntry(e.t) : '';
       const folded = core.foldMap(stripped).folded, pairs = joinedPairs(folded);
       const words = new Set(core.wordRuns(folded));
-      pairs.hyphened.forEach((w) => words.add(w));
+      pairs.hyphened.forEach((w) => words.add(w + JOINED));
       return { t: stripped, s: e.st == null ? null : e.st, words: [...words], spaced: pairs.spaced };
     }),
   };
@@ -115,11 +117,11 @@ function joinedPairs(folded) {
 // rest.
 function addSpacedJoins(parts) {
   const known = new Set();
-  for (const book of parts) if (book) for (const e of book.entries) for (const w of e.words) known.add(w);
+  for (const book of parts) if (book) for (const e of book.entries) for (const w of e.words) known.add(w.replace(JOINED, ''));
   for (const book of parts) {
     if (!book) continue;
     for (const e of book.entries) {
-      for (const w of e.spaced) if (known.has(w) && !e.words.includes(w)) e.words.push(w);
+      for (const w of e.spaced) if (known.has(w) && !e.words.includes(w + JOINED)) e.words.push(w + JOINED);
       delete e.spaced;
     }
   }

@@ -206,7 +206,49 @@
     return from(0);
   }
 
+  // The numbers of the entries of a loaded text that match, in order, without their snippets: what a count needs.
+  function matchingEntries(entries, terms, opts, textKey) {
+    if (!entries || !entries.length || !terms.length) return [];
+    var c = prepared(textKey, entries);
+    if (c.hasGr) {
+      return scanSlow(entries, terms, opts, Infinity, { work: {}, textKey: textKey }).map(function (r) { return r.entry; });
+    }
+    if (!allowed(candidateLangs(textKey), opts.lang)) return [];
+    var picked = Array.from(candidatesFor(c, leadTerm(terms))).sort(function (a, b) { return a - b; });
+    return picked.filter(function (i) {
+      var text = c.folded.slice(c.starts[i], c.starts[i + 1] - 1);
+      return terms.every(function (term) { return core.findTerm(text, term, opts.wholeWords) !== -1; });
+    });
+  }
+
+  // The same for the candidates the word index gave for a text that is not loaded, its entries read chunk by chunk
+  // from `chunkOf(i)` (a promise); rejects when a chunk cannot be had.
+  function matchingInChunks(chunkOf, cands, terms, opts, textKey, isStale) {
+    var out = [];
+    if (!allowed(candidateLangs(textKey), opts.lang)) return Promise.resolve(out);
+    function from(n) {
+      if (n >= cands.length || isStale()) return Promise.resolve(out);
+      return chunkOf(cands[n]).then(function (chunk) {
+        var end = chunk.first + chunk.t.length;
+        for (; n < cands.length && cands[n] < end; n++) {
+          var text = chunk.t[cands[n] - chunk.first];
+          if (text && core.matchesAll(text, terms, opts.wholeWords)) out.push(cands[n]);
+        }
+        return from(n);
+      });
+    }
+    return from(0);
+  }
+
+  // Entries of a text known to match every term, as the index gave them.
+  function allowedEntries(cands, opts, textKey) {
+    return allowed(candidateLangs(textKey), opts.lang) ? cands.slice() : [];
+  }
+
   root.__qxFtsEngine = {
+    matchingEntries: matchingEntries,
+    matchingInChunks: matchingInChunks,
+    allowedEntries: allowedEntries,
     scanText: scanText,
     scanSlow: scanSlow,
     scanEntries: scanEntries,

@@ -71,21 +71,26 @@
     }
   }
 
-  // The vocabulary words holding a run of letters, and how many entries they hold at most. A run written "=run"
-  // stands for the run as a whole word: held by a word with no word character either side of it there.
+  // The vocabulary words holding a run of letters, and how many entries they hold at most. The packer's joined
+  // spellings of hyphenated and spaced pairs are words ending in "~", left out here. A run written "=run" stands
+  // for the run as a whole word (no word character either side of it in the word); ">word" for the joined
+  // spelling "word~" alone.
   function runInfo(index, run) {
     var known = index.runs.get(run);
     if (known) return known;
-    var whole = run.charAt(0) === '=', needle = whole ? run.slice(1) : run;
+    var kind = run.charAt(0), needle = kind === '=' || kind === '>' ? run.slice(1) : run;
     var words = [], estimate = 0, vocab = index.vocab;
-    for (var at = vocab.indexOf(needle); at !== -1;) {
-      var k = root.__qxU.spanAt(index.starts, at);
-      if (!whole || (!core.isWordChar(vocab[at - 1]) && !core.isWordChar(vocab[at + needle.length]))) {
-        words.push(k);
-        estimate += index.counts[k];
-        at = vocab.indexOf(needle, index.starts[k + 1]);
-      } else {
-        at = vocab.indexOf(needle, at + 1);
+    var add = function (k) { words.push(k); estimate += index.counts[k]; };
+    if (kind === '>') {
+      var line = wordAt(index, needle + JOINED);
+      if (line !== -1) add(line);
+    } else {
+      for (var at = vocab.indexOf(needle); at !== -1;) {
+        var k = root.__qxU.spanAt(index.starts, at), end = index.starts[k + 1] - 1;
+        var fits = vocab[end - 1] !== JOINED &&
+          (kind !== '=' || (!core.isWordChar(vocab[at - 1]) && !core.isWordChar(vocab[at + needle.length])));
+        if (fits) add(k);
+        at = vocab.indexOf(needle, fits ? end + 1 : at + 1);
       }
     }
     var info = { words: words, estimate: estimate, bits: null };
@@ -94,9 +99,17 @@
     return info;
   }
 
-  function isWord(index, word) {
-    var vocab = index.vocab;
-    return vocab.lastIndexOf(word + '\n', 0) === 0 || vocab.indexOf('\n' + word + '\n') !== -1;
+  var JOINED = '~';
+
+  // The number of a vocabulary word, or -1 (the words are sorted).
+  function wordAt(index, word) {
+    var lo = 0, hi = index.counts.length - 1, vocab = index.vocab;
+    while (lo <= hi) {
+      var mid = (lo + hi) >> 1, w = vocab.slice(index.starts[mid], index.starts[mid + 1] - 1);
+      if (w === word) return mid;
+      if (w < word) lo = mid + 1; else hi = mid - 1;
+    }
+    return -1;
   }
 
   // Entries holding the run (its shards already read).
@@ -153,11 +166,13 @@
     return runs.length ? Math.min.apply(null, runs.map(runEstimate(index))) : null;
   }
 
-  // A term's other spelling ("small pox" for smallpox) is held by the entries the packer gave the joined word
-  // ("smallpox") when that is a word of the library; else only by entries holding both parts as whole words.
+  // A term's other spelling ("small pox" for smallpox) is held by the entries the packer gave its joined spelling
+  // ("smallpox~") when that is a word of the library; else only by entries holding both parts as whole words. One
+  // written as one word, as a whole word.
   function joinRuns(index, form) {
     var parts = form.split(/[- ]/), joined = parts.join('');
-    return form === joined || isWord(index, joined) ? [joined] : parts.map(function (p) { return '=' + p; });
+    if (form === joined) return ['=' + joined];
+    return wordAt(index, joined) !== -1 || wordAt(index, joined + JOINED) !== -1 ? ['>' + joined] : parts.map(function (p) { return '=' + p; });
   }
 
   function termForms(index, term) {
@@ -201,8 +216,17 @@
     return runs;
   }
 
-  // Promise of, for each indexed text, the sorted entry numbers (within the text) that may hold every term;
-  // rejects when a postings shard cannot be read.
+  // Whether the entries holding a term are exactly those its words give: a plain word, its other spellings all
+  // held by that same word.
+  function exactTerm(index, term) {
+    return !term.wild && termForms(index, term).every(function (runs) {
+      return runs.length === 1 && (runs[0] === term.t || runs[0] === term.alt || runs[0] === '>' + term.t);
+    });
+  }
+
+  // Promise of, for each indexed text, the sorted entry numbers (within the text) that may hold every term, and
+  // whether they are exactly those that do (when every term is exact and none was left unread); rejects when a
+  // postings shard cannot be read.
   function candidates(index, terms) {
     var wanted = new Set();
     runsRead(index, terms).forEach(function (r) {
@@ -214,7 +238,9 @@
     })).then(function () {
       var bits = narrowest(index, terms, termsEstimate(index), function (t) { return termBits(index, t, shards); });
       var known = new Map();
+      var read = chosen(index, terms, termsEstimate(index));
       return {
+        exact: read.length === terms.length && terms.every(function (t) { return exactTerm(index, t); }),
         // Worked out once per text.
         of: function (textKey) {
           if (known.has(textKey)) return known.get(textKey);

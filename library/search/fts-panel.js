@@ -12,7 +12,9 @@
   var INTRO = 'Search every passage in the library — all words must appear together; wrap words in quotes for an exact phrase.';
   var esc = core.esc;
 
-  var state = { scope: null, lang: '', wholeWords: false, author: null, run: 0, results: [], lastQuery: '', running: false };
+  var state = { scope: null, lang: '', wholeWords: false, author: null, run: 0, results: [], totals: {}, lastQuery: '', running: false };
+  var BATCH = 60; // result rows drawn at a time in a long group, more as the list scrolls
+  var positions = new Map(), more = null;
   var panel = null;
 
   function $(id) { return document.getElementById(id); }
@@ -76,6 +78,8 @@
     });
     var list = $('qx-fts2-results');
     list.addEventListener('click', function (ev) {
+      var all = ev.target.closest('.ft-all');
+      if (all) { showAll(all.getAttribute('data-text'), all); return; }
       var row = ev.target.closest('.ft-result');
       if (row) openResult(Number(row.getAttribute('data-i')));
     });
@@ -162,7 +166,7 @@
     // Under its work's heading a hit shows only where it is; the title would repeat the heading.
     var head = grouped ? (where ? '<span class="ft-rt"><span class="ft-ref">' + where + '</span></span>' : '')
       : '<span class="ft-rt">' + esc(r.title) + (where ? '<span class="ft-ref">' + where + '</span>' : '') + '</span>';
-    return '<button type="button" class="ft-result' + (r.isTitle ? ' ft-work' : '') + '" data-i="' + state.results.indexOf(r) + '"' +
+    return '<button type="button" class="ft-result' + (r.isTitle ? ' ft-work' : '') + '" data-i="' + positions.get(r) + '"' +
       ' data-key="' + esc(r.key) + '" data-trans="' + esc(r.transKey) + '" data-ref="' + esc(r.ref || '') + '" data-lang="' + esc(r.lang) + '"' +
       ' style="--ft-c:' + safeColor(r.color) + '">' + head + '<span class="ft-snip">' + r.snippet + '</span></button>';
   }
@@ -178,21 +182,112 @@
     return groups;
   }
 
+  function workOf(key) {
+    return (window.DIALOGUES || []).find(function (w) { return w.key === key; }) || { en: key };
+  }
+
+  // The texts with matching entries but no result listed (those after the overall cap), so that each can be shown.
+  function unlisted(groups) {
+    var listed = new Set(groups.map(function (g) { return g.id; }));
+    return Object.keys(state.totals).filter(function (key) { return state.totals[key].length && !listed.has(key); })
+      .map(function (key) {
+        var w = workOf(key);
+        return { id: key, titles: false, items: [], title: w.en, color: w.color };
+      });
+  }
+
+  // A text's heading: its title, how many of its matching passages are listed, and the way to list them all.
+  function groupHead(g) {
+    if (g.titles) return '<div class="ft-ghead"><h3 class="ft-group">Matching works</h3></div>';
+    var first = g.items[0] || { title: g.title, trans: '' };
+    var total = (state.totals[g.id] || []).length, shown = g.items.length;
+    var head = '<div class="ft-ghead"><h3 class="ft-group">' + esc(first.title) + (first.trans ? ' · ' + esc(first.trans) : '') + '</h3>';
+    if (total) head += '<span class="ft-count">' + shown + ' of ' + total + '</span>';
+    if (total > shown) head += '<button type="button" class="ft-all" data-text="' + esc(g.id) + '">Show all ' + total + '</button>';
+    return head + '</div>';
+  }
+
   function drawResults() {
     var box = $('qx-fts2-results');
     if (!box) return;
     var shown = visibleResults();
-    if (!shown.length) {
+    positions = new Map();
+    state.results.forEach(function (r, i) { positions.set(r, i); });
+    var groups = groupsOf(shown);
+    if (!state.running && !state.author) groups = groups.concat(unlisted(groups));
+    if (!groups.length) {
       box.innerHTML = !state.running && state.lastQuery ? '<p class="ft-none">No matches found.</p>' : '';
       return;
     }
-    box.innerHTML = groupsOf(shown).map(function (g) {
-      var first = g.items[0];
-      var heading = g.titles ? 'Matching works' : esc(first.title) + (first.trans ? ' · ' + esc(first.trans) : '');
-      return '<section class="ft-grp' + (g.items.length <= 3 ? ' ft-few' : '') + '" style="--ft-c:' + safeColor(first.color) + '">' +
-        '<h3 class="ft-group">' + heading + '</h3>' +
-        g.items.map(function (r) { return resultButton(r, !g.titles); }).join('') + '</section>';
+    box.innerHTML = groups.map(function (g) {
+      var color = safeColor((g.items[0] || g).color);
+      var rows = g.items.slice(0, BATCH).map(function (r) { return resultButton(r, !g.titles); }).join('');
+      var rest = g.items.length > BATCH ? '<div class="ft-more" data-text="' + esc(g.id) + '" data-from="' + BATCH + '"></div>' : '';
+      return '<section class="ft-grp' + (g.items.length <= 3 ? ' ft-few' : '') + '" style="--ft-c:' + color + '">' +
+        groupHead(g) + rows + rest + '</section>';
     }).join('');
+    watchMore(box);
+  }
+
+  // The next rows of a long group once its end comes near the view.
+  function watchMore(box) {
+    var marks = box.querySelectorAll('.ft-more');
+    if (!marks.length) return;
+    if (typeof IntersectionObserver !== 'function') { marks.forEach(function (m) { while (m.isConnected) drawMore(m); }); return; }
+    if (!more) more = new IntersectionObserver(function (seen) {
+      seen.forEach(function (s) { if (s.isIntersecting) drawMore(s.target); });
+    }, { rootMargin: '800px 0px' });
+    marks.forEach(function (m) { more.observe(m); });
+  }
+
+  function drawMore(mark) {
+    var key = mark.getAttribute('data-text'), from = Number(mark.getAttribute('data-from'));
+    var group = groupsOf(visibleResults()).find(function (g) { return g.id === key; });
+    var items = group ? group.items : [];
+    mark.insertAdjacentHTML('beforebegin', items.slice(from, from + BATCH).map(function (r) { return resultButton(r, true); }).join(''));
+    if (more) more.unobserve(mark);
+    if (from + BATCH >= items.length) { mark.remove(); return; }
+    mark.setAttribute('data-from', String(from + BATCH));
+    if (more) more.observe(mark); // observed afresh, it is reported again while it stays near the view
+  }
+
+  // Lists every matching passage of one text in place of the few shown.
+  function showAll(key, button) {
+    var entries = state.totals[key];
+    if (!entries || !runner.all) return;
+    var run = state.run;
+    button.disabled = true;
+    button.textContent = 'Reading ' + entries.length + '…';
+    runner.all(state.lastQuery, { lang: state.lang, wholeWords: state.wholeWords }, key, entries).then(function (list) {
+      if (run !== state.run) return;
+      var mine = function (r) { return !r.isTitle && r.transKey === key; };
+      var at = state.results.findIndex(mine);
+      var kept = state.results.filter(function (r) { return !mine(r); });
+      if (at === -1) at = kept.length;
+      state.results = kept.slice(0, at).concat(list, kept.slice(at));
+      drawResults();
+    }, function (err) {
+      console.warn('[qx] full-text search', err);
+      if (run !== state.run) return;
+      button.disabled = false;
+      button.textContent = 'Could not read them — try again';
+    });
+  }
+
+  // What was found: the passages listed of all that match, in how many works; or the works matching by title.
+  function summary(q, results, totals) {
+    var hits = results.filter(function (r) { return !r.isTitle; }).length;
+    var titles = results.length - hits, total = 0, works = new Set();
+    Object.keys(totals).forEach(function (key) {
+      total += totals[key].length;
+      if (totals[key].length) works.add(workOf(key).key || key);
+    });
+    var plural = window.__qxU.plural;
+    if (total) {
+      return (hits < total ? hits + ' shown of ' + total + ' passages' : plural(total, 'passage')) + ' in ' + plural(works.size, 'work') + '.';
+    }
+    if (titles) return 'No passage holds “' + q + '”; ' + plural(titles, 'work') + ' ' + (titles === 1 ? 'matches' : 'match') + ' by title or author.';
+    return 'No matches found for “' + q + '”.';
   }
 
   /* ---- running ---- */
@@ -206,6 +301,7 @@
     state.lastQuery = q;
     state.author = null;
     state.results = [];
+    state.totals = {};
     state.running = true;
     addRecent(q);
     var run = ++state.run;
@@ -230,10 +326,8 @@
       if (isStale()) return;
       state.running = false;
       state.results = out.results;
-      var hits = nonTitle(out.results);
-      var works = new Set(hits.map(function (r) { return r.key; })).size;
-      setStatus(hits.length ? count(hits.length, 'match') + ' across ' + count(works, 'work') + '.'
-        : 'No matches found for “' + q + '”.');
+      state.totals = out.totals || {};
+      setStatus(summary(q, out.results, state.totals));
       setBar(null);
       drawAuthors(); drawResults(); drawRecent();
     }).catch(function (err) {

@@ -76,7 +76,7 @@
      texts: [{textKey, trans, work: {key, en, color}, author, local}] in the order results are wanted, `local`
      for those the page checks itself (loaded books); plan resolves with the worker's plan message (see
      fts-worker.js), text(at) with the results of texts[at], or rejects when its chunks could not be read;
-     both reject when the worker is lost. */
+     count(at) with the numbers of all its matching entries, likewise; all reject when the worker is lost. */
   function job(query, opts, texts, per) {
     if (!get()) return null;
     var id = nextId++, plan = deferred(), waiting = new Map(), gone = null;
@@ -88,12 +88,15 @@
       }
       return waiting.get(at);
     };
+    var countSlot = function (at) { return slot('count ' + at); };
     var entry = {
       receive: function (msg) {
         if (msg.type === 'lost') entry.lost();
         else if (msg.type === 'plan') plan.resolve(msg);
         else if (msg.type === 'text' && msg.failed) slot(msg.at).reject(new Error('search chunks of ' + texts[msg.at].textKey));
         else if (msg.type === 'text') slot(msg.at).resolve(msg.found);
+        else if (msg.type === 'count' && msg.failed) countSlot(msg.at).reject(new Error('search chunks of ' + texts[msg.at].textKey));
+        else if (msg.type === 'count') countSlot(msg.at).resolve(msg.entries);
       },
       lost: function () {
         gone = new Error('search worker lost');
@@ -106,6 +109,7 @@
     return {
       plan: plan.promise,
       text: function (at) { return slot(at).promise; },
+      count: function (at) { return countSlot(at).promise; },
       cancel: function () {
         if (!jobs.delete(id)) return;
         if (worker) send({ op: 'cancel', id: id });

@@ -91,7 +91,7 @@
      A source answers, for an indexed text: meta(key), its record ({n: entries}) or null when the index does not
      cover it; localCands(key), its candidates for checking its loaded book here, or null when the source checks
      it; scan(text, ctx, cap), a promise of its results from the entry chunks, rejected when they cannot be read;
-     stop(), the end of its work. */
+     count(text), a promise of the numbers of all its matching entries, likewise; stop(), the end of its work. */
 
   // The word index read in this page.
   function pageSource(terms, scanOpts) {
@@ -109,6 +109,11 @@
           scan: function (text, ctx, cap, stale) {
             var meta = text.meta, chunkOf = function (i) { return ftsIndex.entryChunk(meta, i); };
             return engine.scanChunks(chunkOf, cands.of(text.key), terms, scanOpts, cap, ctx, stale);
+          },
+          count: function (text, stale) {
+            if (cands.exact && !scanOpts.wholeWords) return Promise.resolve(engine.allowedEntries(cands.of(text.key), scanOpts, text.key));
+            var meta = text.meta, chunkOf = function (i) { return ftsIndex.entryChunk(meta, i); };
+            return engine.matchingInChunks(chunkOf, cands.of(text.key), terms, scanOpts, text.key, stale);
           },
           stop: function () { stopAhead(); }
         };
@@ -133,12 +138,14 @@
           if (plan.local[text.key]) return Promise.reject(new Error('left to the page'));
           return job.text(text.at).then(function (found) { return found.slice(0, cap); });
         },
+        count: function (text) { return job.count(text.at); },
         stop: job.cancel
       };
     }, function () { job.cancel(); return undefined; });
   }
 
-  /* search(query, opts, hooks) -> Promise of {results, works, stale}
+  /* search(query, opts, hooks) -> Promise of {results, works, stale, totals}: totals gives, for each text searched,
+     the numbers of all its matching entries (results hold at most PER_TEXT of them)
      opts: {scope, lang, wholeWords, index: false to read every book instead of the word index,
             worker: false to read the word index in this page}
      hooks: {isStale(), progress(done, total, results)} */
@@ -148,7 +155,7 @@
     var stale = hooks.isStale || function () { return false; };
     var terms = core.parseQuery(query);
     var works = worksToScan(opts.scope || null);
-    if (!terms.length) return Promise.resolve({ results: [], works: works.length, stale: stale() });
+    if (!terms.length) return Promise.resolve({ results: [], works: works.length, stale: stale(), totals: {} });
     var results = opts.scope || opts.lang ? [] : titleMatches(works, terms);
     var scanOpts = { lang: opts.lang || '', wholeWords: !!opts.wholeWords };
     var done = 0, breathe = slicer();
@@ -195,14 +202,38 @@
       });
 
     return sourced.then(function (found) {
-      var source = found || { localCands: function () { return null; }, start: function () {}, stop: function () {} };
+      var source = found || { localCands: function () { return null; }, start: function () {}, stop: function () {},
+        count: function () { return Promise.reject(new Error('no index')); } };
       flat.forEach(function (t) { t.meta = found ? found.meta(t.key) : null; });
       source.start(flat);
 
+      // Every text's matching entries, once its first results are in: from its loaded book, else from the source,
+      // else (no index, or its chunks failed) from its book.
+      var totals = {};
+      function countOne(text) {
+        if (stale()) return Promise.resolve();
+        var fromBook = function () {
+          return loadWithin(text.key, LOAD_WAIT_MS).then(function () {
+            if (isLoaded(text.key)) totals[text.key] = engine.matchingEntries(window.TEXTS[text.key].entries, terms, scanOpts, text.key);
+          });
+        };
+        if (isLoaded(text.key) || !text.meta) return fromBook();
+        return source.count(text, stale).then(function (entries) { totals[text.key] = entries; }, fromBook);
+      }
+
+      function counted() {
+        var chain = Promise.resolve();
+        flat.forEach(function (text) { chain = chain.then(function () { return countOne(text); }); });
+        return chain.then(function () {
+          source.stop();
+          return { results: results, works: works.length, stale: stale(), totals: totals };
+        });
+      }
+
       function next(i) {
-        if (i >= works.length) { source.stop(); return { results: results, works: works.length, stale: stale() }; }
+        if (i >= works.length) return counted();
         var work = works[i];
-        if (enough()) { source.stop(); done++; return next(i + 1); }
+        if (enough()) { done++; return next(i + 1); }
         var chain = Promise.resolve();
         plans[i].forEach(function (text) {
           var ctx = { work: work, author: text.author, textKey: text.key, trans: text.trans };
@@ -219,5 +250,29 @@
     });
   }
 
-  window.__qxFtsRun = { search: search, textsOf: textsOf, worksToScan: worksToScan, parse: core.parseQuery };
+  /* all(query, opts, textKey, entries) -> Promise of the results of those matching entries of one text, in order,
+     read from its loaded book or else from the index's chunks of entry text. */
+  function all(query, opts, textKey, entries) {
+    var terms = core.parseQuery(query), scanOpts = { lang: opts.lang || '', wholeWords: !!opts.wholeWords };
+    var text = null;
+    worksToScan(null).some(function (work) {
+      var t = textsOf(work).find(function (x) { return x.key === textKey; });
+      if (t) text = { work: work, author: authorOf(work), textKey: t.key, trans: t.trans };
+      return !!t;
+    });
+    if (!text) return Promise.resolve([]);
+    if (isLoaded(textKey)) return Promise.resolve(engine.scanEntries(window.TEXTS[textKey].entries, entries, terms, scanOpts, Infinity, text));
+    return ftsIndex.load().then(function (index) {
+      var meta = index && ftsIndex.text(index, textKey);
+      if (!meta) {
+        return loadWithin(textKey, LOAD_WAIT_MS).then(function () {
+          if (!isLoaded(textKey)) throw new Error('the text of ' + textKey + ' could not be read');
+          return engine.scanEntries(window.TEXTS[textKey].entries, entries, terms, scanOpts, Infinity, text);
+        });
+      }
+      return engine.scanChunks(function (i) { return ftsIndex.entryChunk(meta, i); }, entries, terms, scanOpts, Infinity, text, function () { return false; });
+    });
+  }
+
+  window.__qxFtsRun = { search: search, all: all, textsOf: textsOf, worksToScan: worksToScan, parse: core.parseQuery };
 })();

@@ -13,6 +13,8 @@
                  {id, type: 'plan', index: true, n: {key: entries or -1}, local: {key: candidates}} for the texts
                  the page holds in memory, then {id, type: 'text', at, found} or {id, type: 'text', at,
                  failed: true} for each other indexed text, `at` its place in the list given, in that order;
+                 then {id, type: 'count', at, entries} (every matching entry, by number) or {id, type: 'count', at,
+                 failed: true} for each of those texts, in that order;
                  {id, type: 'lost'} when the search broke down (the page carries on without the worker's part). */
 (function (root) {
   'use strict';
@@ -33,7 +35,7 @@
       console.warn('[qx] search index', err);
       return null;
     }).then(function (found) {
-      var plan = { key: key, found: found, results: new Map() };
+      var plan = { key: key, found: found, results: new Map(), counts: new Map() };
       if (found) last = plan;
       return plan;
     });
@@ -46,6 +48,19 @@
     var chunkOf = function (i) { return ftsIndex.entryChunk(r.meta, i); };
     return engine.scanChunks(chunkOf, r.cands, terms, msg.opts, msg.per, r.ctx, stale).then(function (out) {
       if (!stale()) plan.results.set(r.ctx.textKey, out);
+      return out;
+    });
+  }
+
+  // A text's matching entries: those the index gave when they are exact, else those of its candidates that match.
+  function textCount(plan, r, terms, msg, stale) {
+    var known = plan.counts.get(r.ctx.textKey);
+    if (known) return Promise.resolve(known);
+    var key = r.ctx.textKey, cands = plan.found.cands;
+    var counted = cands.exact && !msg.opts.wholeWords ? Promise.resolve(engine.allowedEntries(r.cands, msg.opts, key))
+      : engine.matchingInChunks(function (i) { return ftsIndex.entryChunk(r.meta, i); }, r.cands, terms, msg.opts, key, stale);
+    return counted.then(function (out) {
+      if (!stale()) plan.counts.set(key, out);
       return out;
     });
   }
@@ -81,7 +96,18 @@
           });
         });
       });
-      return chain.then(stopAhead, stopAhead);
+      chain = chain.then(stopAhead, stopAhead);
+      remote.forEach(function (r) {
+        chain = chain.then(function () {
+          if (stale()) return;
+          return textCount(plan, r, terms, msg, stale).then(function (entries) {
+            if (!stale()) post({ id: id, type: 'count', at: r.at, entries: entries });
+          }, function () {
+            if (!stale()) post({ id: id, type: 'count', at: r.at, failed: true });
+          });
+        });
+      });
+      return chain;
     }).catch(function (err) {
       console.warn('[qx] search worker', err);
       post({ id: id, type: 'lost' });

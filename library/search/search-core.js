@@ -415,6 +415,13 @@
     return matchStripped(stripEntry(html), terms, wholeWords);
   }
 
+  // Whether a stripped text holds every term (the test of matchStripped without its snippet).
+  function matchesAll(stripped, terms, wholeWords) {
+    var folded = foldMap(stripped).folded;
+    for (var i = 0; i < terms.length; i++) if (findTerm(folded, terms[i], wholeWords) === -1) return false;
+    return true;
+  }
+
   function matchStripped(stripped, terms, wholeWords) {
     var fm = foldMap(stripped);
     for (var i = 0; i < terms.length; i++) {
@@ -453,6 +460,7 @@
     snippet: snippet,
     matchCandidate: matchCandidate,
     matchStripped: matchStripped,
+    matchesAll: matchesAll,
     landingHit: landingHit,
     findAll: findAll,
     isWordChar: isWordChar

@@ -264,8 +264,8 @@ test('the word index narrows candidates to entries holding every term, skipping 
   }
   books.push({ key: 'c-work', entries: ['the small-pox', 'smallpox', 'small pox', 'no pox', 'small poxes', 'the smallpoxes'].map((t) => ({ sp: 'N', t })) });
   const joined = packedIndex(books).index;
-  const spellings = [['smallpox', { 'a-work': [], 'b-work': [], 'c-work': [0, 1, 2, 4, 5] }, 'hyphenated and spaced spellings are in the index (small poxes as smallpoxes: a superset)'],
-    ['small-pox', { 'a-work': [], 'b-work': [], 'c-work': [0, 1, 2, 4, 5] }],
+  const spellings = [['smallpox', { 'a-work': [], 'b-work': [], 'c-work': [0, 1, 2, 5] }, 'hyphenated and spaced spellings are in the index'],
+    ['small-pox', { 'a-work': [], 'b-work': [], 'c-work': [0, 1, 2, 4, 5] }, 'both words anywhere: a superset'],
     ['smallpoxes', { 'a-work': [], 'b-work': [], 'c-work': [4, 5] }, 'a joined spelling not in the library: both words as whole words']];
   for (const [q, want, why] of spellings) {
     const c = await ftsIndex.candidates(joined, core.parseQuery(q));

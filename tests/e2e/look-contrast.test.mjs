@@ -32,7 +32,7 @@ const SURFACES = [
   ['search dialog, idle', (p) => p.evaluate(() => qxOpenOmni())],
   ['full-text panel', async (p) => {
     await p.evaluate(() => qxOpenDeepSearch('liberty'));
-    await p.waitForFunction(() => !__qxFts2Panel.state.running && /across/.test(document.getElementById('qx-fts2-status').textContent), null, { timeout: 240000 });
+    await p.waitForFunction(() => !__qxFts2Panel.state.running && /passages? in/.test(document.getElementById('qx-fts2-status').textContent), null, { timeout: 240000 });
   }],
   ['Continue page', (p) => p.evaluate(() => qxOpenContinue())],
   ['reader', async (p) => {

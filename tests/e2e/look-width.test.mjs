@@ -35,7 +35,7 @@ const VIEWS = [
   }],
   ['full-text panel', async (p) => {
     await p.evaluate(() => qxOpenDeepSearch('liberty'));
-    await p.waitForFunction(() => !__qxFts2Panel.state.running && /across/.test(document.getElementById('qx-fts2-status').textContent),
+    await p.waitForFunction(() => !__qxFts2Panel.state.running && /passages? in/.test(document.getElementById('qx-fts2-status').textContent),
       null, { timeout: 240000 });
   }],
   ['Continue page', (p) => p.evaluate(() => qxOpenContinue())],

@@ -28,7 +28,7 @@ after(async () => { if (shared) await shared.context.close(); });
 // Runs a query through the panel and waits for its final status line.
 async function panelSearch(p, query) {
   await p.evaluate((q) => qxOpenDeepSearch(q), query);
-  await p.waitForFunction(() => !__qxFts2Panel.state.running && /across|No matches|Type at least/.test(document.getElementById('qx-fts2-status').textContent), null, { timeout: 240000 });
+  await p.waitForFunction(() => !__qxFts2Panel.state.running && /passages? in|No passage|No matches|Type at least/.test(document.getElementById('qx-fts2-status').textContent), null, { timeout: 240000 });
   return p.evaluate(() => ({
     status: document.getElementById('qx-fts2-status').textContent,
     groups: [...document.querySelectorAll('#qx-fts2-results .ft-group')].map((g) => g.textContent),
@@ -80,8 +80,13 @@ test('the fast scan gives exactly the reference results over the whole collectio
   // the same twice in a row (the second time it answers from what it found the first).
   const inPageToo = ['liberty union constitution', '"we the people" union', 'free*', 'Zuñi', 'pilot'];
   const fromSearchFiles = await p.evaluate(async ([list, again]) => {
-    const out = [], inPage = [], repeated = [];
-    for (const [q, o] of list) out.push(JSON.stringify((await __qxFtsRun.search(q, o)).results));
+    const out = [], inPage = [], repeated = [], totals = [];
+    const matching = (t) => JSON.stringify(Object.entries(t).filter(([, v]) => v.length).sort());
+    for (const [q, o] of list) {
+      const found = await __qxFtsRun.search(q, o);
+      out.push(JSON.stringify(found.results));
+      totals.push(matching(found.totals));
+    }
     const pageFetches = performance.getEntriesByType('resource').filter((e) => /\/data\/search\//.test(e.name)).length;
     for (const [q, o] of list) {
       if (!again.includes(q)) continue;
@@ -89,7 +94,7 @@ test('the fast scan gives exactly the reference results over the whole collectio
       await __qxFtsRun.search(q, o);
       repeated.push(JSON.stringify((await __qxFtsRun.search(q, o)).results));
     }
-    return { out, inPage, repeated, pageFetches, booksLoaded: DIALOGUES.filter((w) => TEXTS[w.key].entries).length };
+    return { out, inPage, repeated, totals, pageFetches, booksLoaded: DIALOGUES.filter((w) => TEXTS[w.key].entries).length };
   }, [cases, inPageToo]);
   assert.equal(fromSearchFiles.booksLoaded, 0);
   assert.equal(fromSearchFiles.pageFetches, 0, 'the worker reads the search files');
@@ -109,13 +114,21 @@ test('the fast scan gives exactly the reference results over the whole collectio
   });
   assert.equal(loaded, 53);
   for (const [i, [query, opts]] of cases.entries()) {
-    const out = await p.evaluate(async ([q, o, early]) => {
+    // Every matching entry of every text is counted, by the index and its chunks, and over the books.
+    const out = await p.evaluate(async ([q, o, early, earlyTotals]) => {
+      const matching = (t) => JSON.stringify(Object.entries(t).filter(([, v]) => v.length).sort());
       const ref = JSON.stringify(__qxReferenceSearch(q, o));
-      const fromBooks = JSON.stringify((await __qxFtsRun.search(q, { ...o, index: false })).results);
-      const overLoaded = JSON.stringify((await __qxFtsRun.search(q, o)).results);
-      return { n: JSON.parse(ref).length, same: early === ref && overLoaded === ref, sameUnindexed: fromBooks === ref };
-    }, [query, opts, fromSearchFiles.out[i]]);
-    assert.ok(out.same && out.sameUnindexed, `${query} ${JSON.stringify(opts)}: ${JSON.stringify(out)}`);
+      const refTotals = matching(__qxReferenceSearch(q, { ...o, counts: true }));
+      const books = await __qxFtsRun.search(q, { ...o, index: false });
+      const loaded = await __qxFtsRun.search(q, o);
+      return {
+        n: JSON.parse(ref).length,
+        passages: Object.values(JSON.parse(refTotals)).reduce((sum, [, v]) => sum + v.length, 0),
+        same: early === ref && JSON.stringify(loaded.results) === ref, sameUnindexed: JSON.stringify(books.results) === ref,
+        counted: earlyTotals === refTotals && matching(loaded.totals) === refTotals && matching(books.totals) === refTotals
+      };
+    }, [query, opts, fromSearchFiles.out[i], fromSearchFiles.totals[i]]);
+    assert.ok(out.same && out.sameUnindexed && out.counted, `${query} ${JSON.stringify(opts)}: ${JSON.stringify(out)}`);
     if (query !== 'xyzzyplugh' && opts.lang !== 'grc') assert.ok(out.n > 0, `${query} finds something`);
   }
   const mississippi = await p.evaluate(async () => {
@@ -131,7 +144,7 @@ test('words anywhere, or an exact phrase in quotes', { timeout: 300000 }, async 
   const p = await page();
   const loose = await panelSearch(p, 'pursuit of happiness');
   const exact = await panelSearch(p, '"pursuit of happiness"');
-  assert.match(exact.status, /^\d+ match(es)? across \d+ works?\.$/);
+  assert.match(exact.status, /^(\d+ shown of \d+ passages|\d+ passages?) in \d+ works?\.$/);
   assert.ok(exact.marks.length > 0 && exact.marks.length < loose.marks.length, `${exact.marks.length} < ${loose.marks.length}`);
   for (const marks of exact.marks) assert.ok(marks.some((m) => /^pursuit\s+of\s+happiness$/i.test(m)), JSON.stringify(marks));
   assert.ok(loose.marks.some((marks) => !marks.some((m) => /pursuit of happiness/i.test(m))), 'unquoted words need not be together');
@@ -142,7 +155,7 @@ test('whole words keep free* off carefree, and the language chips drop title res
   const p = await page();
   await panelSearch(p, 'free*');
   await p.click('#qx-fts2-opts [data-opt="ww"]');
-  await p.waitForFunction(() => !__qxFts2Panel.state.running && /across/.test(document.getElementById('qx-fts2-status').textContent));
+  await p.waitForFunction(() => !__qxFts2Panel.state.running && /passages? in/.test(document.getElementById('qx-fts2-status').textContent));
   const before = await p.$$eval('#qx-fts2-results .ft-snip mark', (ms) => ms.map((m) => (m.previousSibling ? m.previousSibling.textContent.slice(-1) : '') + '|' + m.textContent));
   assert.ok(before.length > 0);
   for (const m of before) assert.match(m, /^[^a-z0-9]?\|free\S*$/i);
@@ -151,7 +164,7 @@ test('whole words keep free* off carefree, and the language chips drop title res
   const titled = await panelSearch(p, 'walden');
   assert.equal(titled.groups[0], 'Matching works');
   await p.click('#qx-fts2-opts [data-opt="lang"][data-v="en"]');
-  await p.waitForFunction(() => !__qxFts2Panel.state.running && /across/.test(document.getElementById('qx-fts2-status').textContent));
+  await p.waitForFunction(() => !__qxFts2Panel.state.running && /passages? in/.test(document.getElementById('qx-fts2-status').textContent));
   assert.ok(!(await p.$$eval('#qx-fts2-results .ft-group', (g) => g.map((x) => x.textContent))).includes('Matching works'));
   await p.click('#qx-fts2-opts [data-opt="lang"][data-v=""]');
 });
@@ -159,7 +172,7 @@ test('whole words keep free* off carefree, and the language chips drop title res
 test('a new query stops the running one', { timeout: 300000 }, async () => {
   const p = await page();
   await p.evaluate(() => { __qxFts2Panel.run('liberty'); __qxFts2Panel.run('happiness'); });
-  await p.waitForFunction(() => !__qxFts2Panel.state.running && /across/.test(document.getElementById('qx-fts2-status').textContent));
+  await p.waitForFunction(() => !__qxFts2Panel.state.running && /passages? in/.test(document.getElementById('qx-fts2-status').textContent));
   const shown = await p.evaluate(async () => ({
     results: JSON.stringify(__qxFts2Panel.state.results),
     expected: JSON.stringify((await __qxFtsRun.search('happiness', {})).results),

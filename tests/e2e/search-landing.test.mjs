@@ -10,7 +10,7 @@ const lib = useLibrary();
 
 async function search(page, query) {
   await page.evaluate((q) => qxOpenDeepSearch(q), query);
-  await page.waitForFunction(() => !__qxFts2Panel.state.running && /across|No matches/.test(document.getElementById('qx-fts2-status').textContent), null, { timeout: 240000 });
+  await page.waitForFunction(() => !__qxFts2Panel.state.running && /passages? in|No passage|No matches/.test(document.getElementById('qx-fts2-status').textContent), null, { timeout: 240000 });
 }
 
 // Clicks the nth result (from 0) of a work and waits for the find bar to settle on a current match.
@@ -38,6 +38,31 @@ async function openNth(page, key, nth) {
   }, entry);
 }
 
+test('every hit of a work is within reach: "Show all" lists them as the list scrolls, and the last lands on its words', { timeout: 600000 }, async () => {
+  const page = await lib.open('/');
+  await search(page, 'liberty');
+  const status = await page.textContent('#qx-fts2-status');
+  const head = '#qx-fts2-results .ft-grp:has(.ft-all[data-text="the-federalist-papers"])';
+  assert.equal(await page.textContent(`${head} .ft-count`), '6 of 106');
+  assert.match(status, /^\d+ shown of \d+ passages in \d+ works\.$/);
+  await page.click(`${head} .ft-all`);
+  const rows = '#qx-fts2-results .ft-result[data-key="the-federalist-papers"]';
+  await page.waitForFunction((sel) => document.querySelectorAll(sel).length > 6, rows);
+  assert.ok((await page.$$(rows)).length < 106, 'a long list is drawn as it scrolls');
+  // scrolling down the list draws the rest
+  await page.waitForFunction((sel) => {
+    const all = document.querySelectorAll(sel);
+    all[all.length - 1].scrollIntoView({ block: 'end' });
+    return all.length === 106;
+  }, rows, { polling: 100, timeout: 30000 });
+  assert.equal(await page.textContent('#qx-fts2-results .ft-grp:has(.ft-result[data-key="the-federalist-papers"]) .ft-count'), '106 of 106');
+  const landed = await openNth(page, 'the-federalist-papers', 105);
+  assert.equal(landed.key, 'the-federalist-papers');
+  assert.match(landed.words, /^liberty$/i);
+  assert.ok(landed.inEntry, JSON.stringify(landed));
+  assert.deepEqual(lib.errors(page), []);
+});
+
 test('a result lands on its own occurrence: nth hit, phrase, wildcard, folded', { timeout: 600000 }, async () => {
   const page = await lib.open('/');
   const cases = [
@@ -46,7 +71,10 @@ test('a result lands on its own occurrence: nth hit, phrase, wildcard, folded', 
     ['"pursuit of happiness"', 'declaration-of-independence', 0, /^pursuit of happiness$/i, null],
     ['free*', 'narrative-of-frederick-douglass', 2, /^free[a-z]*$/i, null],
     ['pinon', 'zuni-folk-tales', 2, /^piñon$/i, null],
-    ['liberty constitution', 'the-federalist-papers', 4, /^constitution$/i, null]
+    ['liberty constitution', 'the-federalist-papers', 4, /^constitution$/i, null],
+    ['boeuf', 'twelve-years-a-slave', 1, /^bœuf$/i, null],
+    ['kanati', 'myths-of-the-cherokee', 0, /^kana′tĭ$/i, null],
+    ['smallpox', 'journal-of-john-woolman', 0, /^small-?pox$/i, null]
   ];
   for (const [query, key, nth, words, line] of cases) {
     await search(page, query);

@@ -171,8 +171,9 @@ globalThis.__qxReferenceSearch = function (query, opts) {
     const at = works.findIndex((w) => w.key === __qxCurrent.key);
     if (at > 0) works.unshift(works.splice(at, 1)[0]);
   }
-  const results = [];
-  if (!opts.scope && !opts.lang) {
+  // With opts.counts, the numbers of every matching entry of each text searched, no cap applying, instead of results.
+  const results = [], counts = {};
+  if (!opts.scope && !opts.lang && !opts.counts) {
     for (const w of works) {
       if (results.length === 15) break;
       const hay = fold(w.en + ' ' + author(w));
@@ -183,13 +184,13 @@ globalThis.__qxReferenceSearch = function (query, opts) {
     }
   }
   for (const w of works) {
-    if (results.length >= 400) break;
+    if (!opts.counts && results.length >= 400) break;
     const keys = [w.key, ...['b', 'c', 'd', 'e', 'f'].map((s) => w.key + '-' + s).filter((k) => TEXTS[k])];
     for (const key of keys) {
       const entries = (TEXTS[key] && TEXTS[key].entries) || [];
       let inText = 0;
       for (const [index, e] of entries.entries()) {
-        if (inText === 6 || results.length >= 400) break;
+        if (!opts.counts && (inText === 6 || results.length >= 400)) break;
         const cands = [];
         if (typeof e.t === 'string' && e.t) cands.push([e.t, key.endsWith('-e') ? 'grc' : '']);
         if (typeof e.gr === 'string' && e.gr) cands.push([e.gr, 'grc']);
@@ -198,6 +199,7 @@ globalThis.__qxReferenceSearch = function (query, opts) {
           const { stripped, folded } = prepared(html);
           const firsts = terms.map((t) => find(folded, t));
           if (firsts.includes(-1)) continue;
+          if (opts.counts) { (counts[key] = counts[key] || []).push(index); break; }
           const fm = foldWithMap(stripped);
           results.push({ key: w.key, transKey: key, lang, trans: key === w.key ? '' : (TEXTS[key].translator || 'variant'),
             title: w.en, author: author(w), color: w.color || '#a87800', ref: e.st != null && e.st !== '' && e.st !== '—' ? e.st : null,
@@ -208,5 +210,5 @@ globalThis.__qxReferenceSearch = function (query, opts) {
       }
     }
   }
-  return results;
+  return opts.counts ? counts : results;
 };
