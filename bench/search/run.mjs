@@ -23,6 +23,9 @@ const RUNS = Number(process.argv[2] || 5);
 const WARM_REPEATS = 5;
 const TYPING_MS = 1500; // from the library on screen to a typed query, at the quickest
 
+// Each searched cold on a fresh page: the requests and bytes read until every work's first results are in, and when.
+const SUITE = (process.env.CF_BENCH_SUITE || 'liberty union constitution|the people|"great spirit"|cotton gin|smallpox|liberty|"we the people"|free*').split('|');
+
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const ms = (x) => (x == null ? '-' : x.toFixed(x < 10 ? 1 : 0) + ' ms');
 
@@ -36,6 +39,26 @@ const timedSearch = (page, query) => page.evaluate(async (q) => {
   return { ms: performance.now() - t0, first, n: out.results.length };
 }, query);
 
+// A cold search's reads (the page's and its worker's) up to the moment every work's first results are in.
+async function firstResultsCost(page, query) {
+  const seen = [];
+  const onDone = async (request) => {
+    const sizes = await request.sizes().catch(() => null);
+    seen.push({ url: request.url(), bytes: sizes ? sizes.responseBodySize + sizes.responseHeadersSize : 0, at: Date.now() });
+  };
+  page.on('requestfinished', onDone);
+  const out = await page.evaluate(async (q) => {
+    const t0 = performance.now(), wall0 = Date.now();
+    let firstAll = null;
+    await __qxFtsRun.search(q, {}, { progress: (done, total) => { if (done === total && firstAll === null) firstAll = performance.now() - t0; } });
+    return { first: firstAll, wall0, wallFirst: wall0 + firstAll };
+  }, query);
+  await page.waitForTimeout(200);
+  page.off('requestfinished', onDone);
+  const before = seen.filter((r) => /\/data\/search\//.test(r.url) && !/words\.bin/.test(r.url) && r.at >= out.wall0 && r.at <= out.wallFirst + 5);
+  return { ms: out.first, requests: before.length, kb: before.reduce((sum, r) => sum + r.bytes, 0) / 1024 };
+}
+
 async function heapMB(page) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('HeapProfiler.collectGarbage');
@@ -44,7 +67,7 @@ async function heapMB(page) {
   return usedSize / 1048576;
 }
 
-const fresh = () => ({ cold: [], warm: [], common: [], commonFirst: [], typedCold: [], typedCommon: [], typedFirst: [], refCold: [], refWarm: [], fresh: 0, after: 0, n: 0, nCommon: 0, same: null });
+const fresh = () => ({ suite: Object.fromEntries(SUITE.map((q) => [q, { ms: [], requests: [], kb: [] }])), cold: [], warm: [], common: [], commonFirst: [], typedCold: [], typedCommon: [], typedFirst: [], refCold: [], refWarm: [], fresh: 0, after: 0, n: 0, nCommon: 0, same: null });
 
 // One round of every measure into `m`; the reference scan (slow: every book) in the first round only.
 async function measure(browser, m, run, withReference) {
@@ -72,6 +95,14 @@ async function measure(browser, m, run, withReference) {
     const typed = await timedSearch(page, query);
     into.push(typed.ms);
     if (firstInto) firstInto.push(typed.first);
+    await context.close();
+  }
+
+  for (const query of SUITE) {
+    ({ context, page } = await bootedPage(browser));
+    await page.waitForTimeout(TYPING_MS);
+    const cost = await firstResultsCost(page, query);
+    for (const k of ['ms', 'requests', 'kb']) m.suite[query][k].push(cost[k]);
     await context.close();
   }
 
@@ -127,6 +158,11 @@ row('  common words, cold', (m) => ms(median(m.typedCommon)), 'target <= 1500 ms
 row('    first results shown after', (m) => ms(median(m.typedFirst)), 'target <= 300 ms');
 row('JS heap, fresh page', (m) => m.fresh.toFixed(1) + ' MB', '');
 row('JS heap after the first search', (m) => m.after.toFixed(1) + ' MB', 'target <= 40 MB');
+console.log('until every work\'s first results are in (typed 1.5 s on, cold; the vocabulary not counted):');
+for (const query of SUITE) {
+  row(`  ${query}`.slice(0, 34), (m) => `${median(m.suite[query].requests)} req ${median(m.suite[query].kb).toFixed(0)} KB ${ms(median(m.suite[query].ms))}`,
+    query === '"great spirit"' ? 'target <= 30 req, 600 KB, 150 ms' : 'target <= 30 req, 600 KB');
+}
 const last = builds.at(-1)[1];
 console.log(`reference scan (every book loaded, entry by entry): cold ${ms(median(last.refCold))}, warm ${ms(median(last.refWarm))}; ` +
   `same results as the reference for both queries: ${last.same}`);

@@ -266,7 +266,10 @@ test('the word index narrows candidates to entries holding every term, skipping 
   const joined = packedIndex(books).index;
   const spellings = [['smallpox', { 'a-work': [], 'b-work': [], 'c-work': [0, 1, 2, 5] }, 'hyphenated and spaced spellings are in the index'],
     ['small-pox', { 'a-work': [], 'b-work': [], 'c-work': [0, 1, 2, 4, 5] }, 'both words anywhere: a superset'],
-    ['smallpoxes', { 'a-work': [], 'b-work': [], 'c-work': [4, 5] }, 'a joined spelling not in the library: both words as whole words']];
+    ['smallpoxes', { 'a-work': [], 'b-work': [], 'c-work': [4, 5] }, 'small poxes, as smallpoxes is a word of the library']];
+  const exact = [['liberty', true], ['smallpox', true], ['bell liberty', true], ['the liberty', false, 'the is not read'],
+    ['"liberty bell"', false, 'a phrase'], ['lib*ty', false], ['tinypox', false, 'not a word of the library: its spellings as two words are checked']];
+  for (const [q, want, why] of exact) assert.equal((await ftsIndex.candidates(joined, core.parseQuery(q))).exact, want, why || q);
   for (const [q, want, why] of spellings) {
     const c = await ftsIndex.candidates(joined, core.parseQuery(q));
     assert.deepEqual({ 'a-work': c.of('a-work'), 'b-work': c.of('b-work'), 'c-work': c.of('c-work') }, want, why || q);

@@ -216,6 +216,22 @@ test('find in text takes straight and curly apostrophes and quotes alike', { tim
   assert.ok(found[0][1] >= 3, JSON.stringify(found));
   assert.deepEqual(found[1], found[0]);
   assert.deepEqual(found[2], found[0]);
+  // Folded as every search folds: a ligature, a prime inside a word, an accent
+  await p.evaluate(() => { location.hash = '#/read/myths-of-the-cherokee'; });
+  await p.waitForFunction(() => window.currentDialogue && currentDialogue.key === 'myths-of-the-cherokee' && document.querySelector('#reader-content .narrative-text'));
+  if (!(await p.isVisible('#stephanus-input'))) await p.click('#search-toggle-btn');
+  await p.click('#mode-text');
+  const cherokee = [];
+  for (const query of ['kanati', 'Kana\u2032t\u012d', 'KANATI']) {
+    await p.fill('#stephanus-input', query);
+    await p.press('#stephanus-input', 'Enter');
+    await p.waitForFunction(() => !/\+$/.test(document.getElementById('st-result-msg').textContent));
+    cherokee.push([await p.textContent('#st-result-msg'), await p.textContent('#reader-content mark.text-match.current')]);
+  }
+  assert.match(cherokee[0][0], /^1 of \d+$/);
+  assert.match(cherokee[0][1], /^Kana\u2032t\u012d$/);
+  assert.deepEqual(cherokee[1], cherokee[0]);
+  assert.deepEqual(cherokee[2], cherokee[0]);
   await p.context().close();
 });
 
