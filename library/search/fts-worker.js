@@ -97,6 +97,14 @@
         });
       });
       chain = chain.then(stopAhead, stopAhead);
+      // Where the index's candidates are not exactly the matches, every candidate is read, six chunks at a time.
+      var stopCounting = function () {};
+      if (!found.cands.exact || msg.opts.wholeWords) {
+        chain = chain.then(function () {
+          var uncounted = remote.filter(function (r) { return !plan.counts.has(r.ctx.textKey); });
+          if (!stale()) stopCounting = ftsIndex.prefetch(uncounted.map(function (r) { return { text: r.meta, entries: r.cands }; }), Infinity);
+        });
+      }
       remote.forEach(function (r) {
         chain = chain.then(function () {
           if (stale()) return;
@@ -107,7 +115,7 @@
           });
         });
       });
-      return chain;
+      return chain.then(function () { stopCounting(); }, function () { stopCounting(); });
     }).catch(function (err) {
       console.warn('[qx] search worker', err);
       post({ id: id, type: 'lost' });

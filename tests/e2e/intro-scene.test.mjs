@@ -101,6 +101,14 @@ test('the start screen is decided in the head from the address, the motion prefe
   }
 });
 
+test('the start screen paints its title in the first frame, so paint-timing tools see a contentful paint', async () => {
+  const page = await startScreen();
+  await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length === 1, null, { timeout: 10000 });
+  const fcp = await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0].startTime);
+  assert.ok(fcp < 3000, `first contentful paint at ${fcp} ms`);
+  await page.context().close();
+});
+
 test('reduced motion: no scene and no start screen; the hall picture shows', async () => {
   const page = await lib.open('/', { intro: true, reducedMotion: 'reduce' });
   await page.waitForFunction(() => document.documentElement.classList.contains('qx-lib3d-off'));
