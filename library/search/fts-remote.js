@@ -134,14 +134,27 @@
 
   window.__qxFtsRemote = { job: job };
 
-  // The vocabulary (about 260 KB) is read ahead so that it is in by the first query: by the worker, made here while
+  // The vocabulary (about 300 KB) is read ahead so that it is in by the first query: by the worker, made here while
   // the page is still being read and reading it as it starts; else by the page in its idle time once the home is
-  // drawn, at the latest when a search can be typed.
-  if (!get()) {
+  // drawn, at the latest when a search can be typed. On a reader's address the book comes first: the vocabulary
+  // waits until the text is on screen (a search asked for before then makes the worker at once).
+  function readAhead() {
+    if (get()) return;
     document.addEventListener('focusin', warmOnFocus);
     __qxOnBoot('search/index ahead', function () {
       if (typeof requestIdleCallback === 'function') requestIdleCallback(warm, { timeout: 3000 });
       else setTimeout(warm, 500);
     });
+  }
+
+  if (/^#\/read\//.test(location.hash) && typeof qxOnBlocks === 'function') {
+    var textShown = false;
+    qxOnBlocks(function () {
+      if (textShown) return;
+      textShown = true;
+      setTimeout(readAhead, 0);
+    });
+  } else {
+    readAhead();
   }
 })();

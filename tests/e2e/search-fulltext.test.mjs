@@ -287,3 +287,20 @@ for (const fault of FAULTS) {
     assert.equal(out.results, out.expected);
   });
 }
+
+test('on a reader address the book is read first, the search vocabulary once the text is on screen', { timeout: 120000 }, async () => {
+  const p = await lib.newPage();
+  const seen = [];
+  p.on('request', (r) => seen.push(['start', r.url()]));
+  p.on('requestfinished', (r) => seen.push(['end', r.url()]));
+  await p.goto('/#/read/the-federalist-papers');
+  await p.waitForSelector('#reader-content .narrative-text');
+  const vocabulary = async () => seen.findIndex(([kind, url]) => kind === 'start' && /\/data\/search\/words\.bin/.test(url));
+  for (const end = Date.now() + 20000; (await vocabulary()) === -1 && Date.now() < end;) await p.waitForTimeout(50);
+  const bookRead = seen.findIndex(([kind, url]) => kind === 'end' && /\/books\/the-federalist-papers\.js/.test(url));
+  assert.ok(bookRead !== -1, 'the book was read');
+  assert.ok((await vocabulary()) > bookRead, 'the vocabulary after the book');
+  const found = await p.evaluate(async () => (await __qxFtsRun.search('liberty', {})).results.length);
+  assert.ok(found > 0);
+  await p.context().close();
+});
