@@ -31,6 +31,27 @@ window.BUST_URI = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(
     return first(words[0]) + first(words[last]);
   }
 
+  // The whole name under the initials, in lines that fit the frame: up to three lines of 24 px type, else smaller
+  // type in up to four. A capital with its letter spacing is taken as 0.74 em plus a sixth of the size.
+  function nameLines(name) {
+    var words = name.split(/\s+/).map(function (w) { return w.toUpperCase(); }).filter(Boolean);
+    var fit = null;
+    [[24, 3], [20, 3], [17, 4], [15, 4]].some(function (step) {
+      var size = step[0], max = Math.floor(244 / (0.74 * size + size / 6)), lines = [];
+      words.forEach(function (w) {
+        var last = lines[lines.length - 1];
+        if (last !== undefined && last.length + 1 + w.length <= max) lines[lines.length - 1] = last + ' ' + w;
+        else lines.push(w);
+      });
+      fit = { size: size, lines: lines };
+      return lines.length <= step[1] && lines.every(function (l) { return Array.from(l).length <= max; });
+    });
+    return fit;
+  }
+
+  // One set of initials for a name wherever it shows: the name cover's, and the home's name coins.
+  window.qxNameInitials = nameInitials;
+
   window.qxNameCover = function (author) {
     var name = String(author === null || author === undefined ? '' : author).trim();
     if (!name) return null;
@@ -40,17 +61,16 @@ window.BUST_URI = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(
       var initials = nameInitials(name);
       var size = [150, 150, 128, 100][Array.from(initials).length] || 100;
       initials = initials.replace(/[&<>]/g, function (c) { return xml[c]; });
-      var words = name.split(/\s+/).slice(0, 3).map(function (w) {
-        return w.toUpperCase().replace(/[<>&]/g, '');
-      });
+      var fit = nameLines(name);
       var svg = '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="420" viewBox="0 0 300 420">' +
         '<rect width="300" height="420" fill="#3a342a"/>' +
         '<rect x="14" y="14" width="272" height="392" fill="none" stroke="#cdb87a" stroke-width="2" opacity="0.6"/>' +
         '<text x="150" y="208" text-anchor="middle" font-family="Georgia,serif" font-size="' + size + '"' +
         ' fill="#e7d9ae" opacity="0.92">' + initials + '</text>';
-      words.forEach(function (word, i) {
-        svg += '<text x="150" y="' + (276 + 30 * i) + '" text-anchor="middle" font-family="Georgia,serif" font-size="24"' +
-          ' letter-spacing="4" fill="#e7d9ae">' + word + '</text>';
+      fit.lines.forEach(function (line, i) {
+        svg += '<text x="150" y="' + (276 + Math.round(1.25 * fit.size) * i) + '" text-anchor="middle" font-family="Georgia,serif"' +
+          ' font-size="' + fit.size + '" letter-spacing="' + Math.round(fit.size / 6) + '" fill="#e7d9ae">' +
+          line.replace(/[&<>]/g, function (c) { return xml[c]; }) + '</text>';
       });
       svg += '</svg>';
       var uri = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg);

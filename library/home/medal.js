@@ -46,14 +46,10 @@
     return lines;
   }
 
-  // The letters a coin too small for its lines shows instead: the initials of the name's words (past an article
-  // or a parenthesised byname), the first and last of them when there are more than three.
+  // The letters a coin too small for its lines shows instead: the name cover's initials (one set of initials for a
+  // name wherever it shows).
   function coinInitials(name) {
-    var words = String(name).replace(/\([^)]*\)/g, " ").split(/[\s,&]+/).filter(function (w) {
-      return /^\p{Lu}/u.test(w) && !/^(THE|The)$/.test(w);
-    });
-    if (words.length > 3) words = [words[0], words[words.length - 1]];
-    return words.map(function (w) { return w.charAt(0).toUpperCase(); }).join("");
+    return qxNameInitials(name);
   }
 
   // What a small coin shows: the initials, else the first letter of the name.

@@ -98,9 +98,10 @@ test('works by one author share one cover class and one rule', async () => {
   assert.deepEqual(result, { shared: true, distinct: true, pattern: true, sheets: 1, added: [true, true], image: true });
 });
 
-test('the name cover draws the initials large and the first three words under them', async () => {
+test('the name cover draws the initials large and the whole name under them, smaller where it is long', async () => {
   const page = await lib.shared();
-  const svgs = await page.evaluate(() => ['  Black Hawk ', 'the people of the longhouse', '&Odd <b> Name', ''].map((n) => {
+  const svgs = await page.evaluate(() => ['  Black Hawk ', 'the people of the longhouse', '&Odd <b> Name', '',
+    'J. Hector St. John de Crèvecœur', 'Hamilton, Madison & Jay', 'Charles A. Eastman (Ohiyesa)', 'Abcdefghij Klmnopqrst Uvwxyzabcd Efghijklmn'].map((n) => {
     const uri = qxNameCover(n);
     return uri && decodeURIComponent(uri.replace('data:image/svg+xml;charset=utf-8,', ''));
   }));
@@ -109,12 +110,17 @@ test('the name cover draws the initials large and the first three words under th
     '<rect x="14" y="14" width="272" height="392" fill="none" stroke="#cdb87a" stroke-width="2" opacity="0.6"/>';
   const initials = (c, size) => `<text x="150" y="208" text-anchor="middle" font-family="Georgia,serif" font-size="${size}"` +
     ` fill="#e7d9ae" opacity="0.92">${c}</text>`;
-  const word = (w, i) => `<text x="150" y="${276 + 30 * i}" text-anchor="middle" font-family="Georgia,serif"` +
-    ` font-size="24" letter-spacing="4" fill="#e7d9ae">${w}</text>`;
-  assert.equal(svgs[0], frame + initials('BH', 128) + word('BLACK', 0) + word('HAWK', 1) + '</svg>');
-  assert.equal(svgs[1], frame + initials('T', 150) + word('THE', 0) + word('PEOPLE', 1) + word('OF', 2) + '</svg>');
-  assert.equal(svgs[2], frame + initials('ON', 128) + word('ODD', 0) + word('B', 1) + word('NAME', 2) + '</svg>');
+  const word = (w, i, size = 24) => `<text x="150" y="${276 + Math.round(1.25 * size) * i}" text-anchor="middle" font-family="Georgia,serif"` +
+    ` font-size="${size}" letter-spacing="${Math.round(size / 6)}" fill="#e7d9ae">${w}</text>`;
+  assert.equal(svgs[0], frame + initials('BH', 128) + word('BLACK HAWK', 0) + '</svg>');
+  assert.equal(svgs[1], frame + initials('T', 150) + word('THE PEOPLE', 0) + word('OF THE', 1) + word('LONGHOUSE', 2) + '</svg>');
+  assert.equal(svgs[2], frame + initials('ON', 128) + word('&amp;ODD &lt;B&gt;', 0) + word('NAME', 1) + '</svg>');
   assert.equal(svgs[3], null);
+  const lines = (svg) => [...svg.matchAll(/font-size="(\d+)" letter-spacing="\d+" fill="#e7d9ae">([^<]*)</g)].map((m) => [m[2], Number(m[1])]);
+  assert.deepEqual(lines(svgs[4]), [['J. HECTOR', 24], ['ST. JOHN DE', 24], ['CRÈVECŒUR', 24]]);
+  assert.deepEqual(lines(svgs[5]), [['HAMILTON,', 24], ['MADISON &amp;', 24], ['JAY', 24]]);
+  assert.deepEqual(lines(svgs[6]), [['CHARLES A.', 24], ['EASTMAN', 24], ['(OHIYESA)', 24]]);
+  assert.deepEqual(lines(svgs[7]).map(([, size]) => size), [17, 17, 17, 17], 'four long words: smaller type, four lines');
 });
 
 test('name-cover initials: first name and surname, every name of a group, a people by its name', async () => {

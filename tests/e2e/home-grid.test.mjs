@@ -185,7 +185,7 @@ test('name coins wrap long names into lines of at most ten characters and shrink
     ['Black Hawk', ['BLACK HAWK'], 34, 'BH'],
     ['Lewis & Clark', ['LEWIS &', 'CLARK'], 48, 'LC'],
     ['J. Hector St. John de Crèvecœur', ['J. HECTOR', 'ST. JOHN', 'DE', 'CRÈVECŒUR'], 38, 'JC'],
-    ['Charles A. Eastman (Ohiyesa)', ['CHARLES A.', 'EASTMAN', '(OHIYESA)'], 34, 'CAE'],
+    ['Charles A. Eastman (Ohiyesa)', ['CHARLES A.', 'EASTMAN', '(OHIYESA)'], 34, 'CE'],
     ['The Iroquois', ['THE', 'IROQUOIS'], 42, 'I'],
     ['Zo', ['ZO'], 64, 'Z']
   ];
