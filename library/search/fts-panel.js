@@ -321,6 +321,11 @@
         drawResults();
         setStatus('Searching… ' + done + ' / ' + total + ' works · ' + count(nonTitle(results).length, 'match'));
         setBar(total ? done / total : 1);
+      },
+      counting: function (results) {
+        state.results = results;
+        drawResults();
+        setStatus('Counting every passage… ' + nonTitle(results).length + ' shown');
       }
     }).then(function (out) {
       if (isStale()) return;

@@ -148,7 +148,8 @@
      the numbers of all its matching entries (results hold at most PER_TEXT of them)
      opts: {scope, lang, wholeWords, index: false to read every book instead of the word index,
             worker: false to read the word index in this page}
-     hooks: {isStale(), progress(done, total, results)} */
+     hooks: {isStale(), progress(done, total, results), counting(results): every work's first results are in and
+            its matching passages are being counted} */
   function search(query, opts, hooks) {
     opts = opts || {};
     hooks = hooks || {};
@@ -222,6 +223,7 @@
       }
 
       function counted() {
+        if (!stale() && hooks.counting) hooks.counting(results);
         var chain = Promise.resolve();
         flat.forEach(function (text) { chain = chain.then(function () { return countOne(text); }); });
         return chain.then(function () {
