@@ -141,19 +141,20 @@
 
   // The constraints worth reading, narrowest first: the narrowest always; one that matches more than a
   // quarter of all entries is skipped once something narrower is in, since checking the extra candidates
-  // costs less than reading it. Parts without an estimate (no run to narrow by) constrain nothing.
-  function chosen(index, parts, estimateOf) {
+  // costs less than reading it (unless `every` is asked for). Parts without an estimate (no run to narrow by)
+  // constrain nothing.
+  function chosen(index, parts, estimateOf, every) {
     return parts.map(function (p) { return { part: p, estimate: estimateOf(p) }; })
       .filter(function (s) { return s.estimate !== null; })
       .sort(function (a, b) { return a.estimate - b.estimate; })
-      .filter(function (s, n) { return n === 0 || s.estimate <= index.total / 4; })
+      .filter(function (s, n) { return every || n === 0 || s.estimate <= index.total / 4; })
       .map(function (s) { return s.part; });
   }
 
   // Bits of the entries meeting every chosen constraint, or null for "any entry".
-  function narrowest(index, parts, estimateOf, bitsOf) {
+  function narrowest(index, parts, estimateOf, bitsOf, every) {
     var bits = null;
-    chosen(index, parts, estimateOf).forEach(function (part) {
+    chosen(index, parts, estimateOf, every).forEach(function (part) {
       var next = bitsOf(part);
       bits = bits ? and(bits, next) : Uint8Array.from(next);
     });
@@ -208,9 +209,9 @@
   function termsEstimate(index) { return function (t) { return termEstimate(index, t); }; }
 
   // The runs the candidates of these terms are made from.
-  function runsRead(index, terms) {
+  function runsRead(index, terms, every) {
     var runs = [];
-    chosen(index, terms, termsEstimate(index)).forEach(function (term) {
+    chosen(index, terms, termsEstimate(index), every).forEach(function (term) {
       termForms(index, term).forEach(function (form) { runs = runs.concat(chosen(index, form, runEstimate(index))); });
     });
     return runs;
@@ -224,23 +225,28 @@
     });
   }
 
+  // Whether the index can say exactly which entries hold every term, when every term's words are read.
+  function countable(index, terms) {
+    return terms.every(function (t) { return exactTerm(index, t); });
+  }
+
   // Promise of, for each indexed text, the sorted entry numbers (within the text) that may hold every term, and
-  // whether they are exactly those that do (when every term is exact and none was left unread); rejects when a
-  // postings shard cannot be read.
-  function candidates(index, terms) {
+  // whether they are exactly those that do (when every term is exact and none was left unread: `every` reads even
+  // the words too common to narrow by); rejects when a postings shard cannot be read.
+  function candidates(index, terms, every) {
     var wanted = new Set();
-    runsRead(index, terms).forEach(function (r) {
+    runsRead(index, terms, every).forEach(function (r) {
       runInfo(index, r).words.forEach(function (k) { wanted.add(shardOf(index, k)); });
     });
     var shards = new Map();
     return Promise.all(Array.from(wanted).map(function (n) {
       return loadShard(index, n).then(function (shard) { shards.set(n, shard); });
     })).then(function () {
-      var bits = narrowest(index, terms, termsEstimate(index), function (t) { return termBits(index, t, shards); });
+      var bits = narrowest(index, terms, termsEstimate(index), function (t) { return termBits(index, t, shards); }, every);
       var known = new Map();
-      var read = chosen(index, terms, termsEstimate(index));
+      var read = chosen(index, terms, termsEstimate(index), every);
       return {
-        exact: read.length === terms.length && terms.every(function (t) { return exactTerm(index, t); }),
+        exact: read.length === terms.length && countable(index, terms),
         // Worked out once per text.
         of: function (textKey) {
           if (known.has(textKey)) return known.get(textKey);
@@ -393,6 +399,7 @@
     load: load,
     parse: parse,
     candidates: candidates,
+    countable: countable,
     entryChunk: entryChunk,
     prefetch: prefetch,
     text: function (index, key) { return index.texts.get(key) || null; }

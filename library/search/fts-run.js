@@ -97,7 +97,7 @@
   function pageSource(terms, scanOpts) {
     return ftsIndex.load().then(function (index) {
       return index && ftsIndex.candidates(index, terms).then(function (cands) {
-        var stopAhead = function () {};
+        var stopAhead = function () {}, exact = null;
         return {
           meta: function (key) { return ftsIndex.text(index, key); },
           localCands: function (key) { return cands.of(key); },
@@ -111,7 +111,10 @@
             return engine.scanChunks(chunkOf, cands.of(text.key), terms, scanOpts, cap, ctx, stale);
           },
           count: function (text, stale) {
-            if (cands.exact && !scanOpts.wholeWords) return Promise.resolve(engine.allowedEntries(cands.of(text.key), scanOpts, text.key));
+            if (!scanOpts.wholeWords && ftsIndex.countable(index, terms)) {
+              exact = exact || (cands.exact ? Promise.resolve(cands) : ftsIndex.candidates(index, terms, true));
+              return exact.then(function (all) { return engine.allowedEntries(all.of(text.key), scanOpts, text.key); });
+            }
             var meta = text.meta, chunkOf = function (i) { return ftsIndex.entryChunk(meta, i); };
             return engine.matchingInChunks(chunkOf, cands.of(text.key), terms, scanOpts, text.key, stale);
           },

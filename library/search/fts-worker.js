@@ -52,12 +52,13 @@
     });
   }
 
-  // A text's matching entries: those the index gave when they are exact, else those of its candidates that match.
+  // A text's matching entries: those the index gives when they are exact (reading even the words too common to
+  // narrow the first results by), else those of its candidates that match.
   function textCount(plan, r, terms, msg, stale) {
     var known = plan.counts.get(r.ctx.textKey);
     if (known) return Promise.resolve(known);
-    var key = r.ctx.textKey, cands = plan.found.cands;
-    var counted = cands.exact && !msg.opts.wholeWords ? Promise.resolve(engine.allowedEntries(r.cands, msg.opts, key))
+    var key = r.ctx.textKey, exact = plan.exact;
+    var counted = exact ? exact.then(function (cands) { return engine.allowedEntries(cands.of(key), msg.opts, key); })
       : engine.matchingInChunks(function (i) { return ftsIndex.entryChunk(r.meta, i); }, r.cands, terms, msg.opts, key, stale);
     return counted.then(function (out) {
       if (!stale()) plan.counts.set(key, out);
@@ -97,9 +98,16 @@
         });
       });
       chain = chain.then(stopAhead, stopAhead);
-      // Where the index's candidates are not exactly the matches, every candidate is read, six chunks at a time.
+      // Where the index's candidates are not exactly the matches, every word is read when that makes them so (a
+      // failed read is tried again by the next count); else every candidate is read, six chunks at a time.
       var stopCounting = function () {};
-      if (!found.cands.exact || msg.opts.wholeWords) {
+      if (!msg.opts.wholeWords && ftsIndex.countable(found.index, terms)) {
+        chain = chain.then(function () {
+          if (plan.exact || stale()) return;
+          var exact = plan.exact = found.cands.exact ? Promise.resolve(found.cands) : ftsIndex.candidates(found.index, terms, true);
+          exact.catch(function () { if (plan.exact === exact) plan.exact = null; });
+        });
+      } else {
         chain = chain.then(function () {
           var uncounted = remote.filter(function (r) { return !plan.counts.has(r.ctx.textKey); });
           if (!stale()) stopCounting = ftsIndex.prefetch(uncounted.map(function (r) { return { text: r.meta, entries: r.cands }; }), Infinity);
