@@ -16,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #ifndef _WIN32
@@ -90,10 +92,35 @@ private:
   std::int64_t held_ = 0;
 };
 
+// Whether a request's Transfer-Encoding fields, joined as one list, name
+// chunked alone: the only coding read here, and the one that must come last.
+// Any other list leaves the body's end unknown, so the request cannot be
+// read safely and the next one could not be found.
+bool only_chunked(std::string_view codings) {
+  std::size_t named = 0;
+  bool chunked = false;
+  while (!codings.empty()) {
+    const std::size_t comma = std::min(codings.find(','), codings.size());
+    std::string_view coding = codings.substr(0, comma);
+    codings.remove_prefix(std::min(comma + 1, codings.size()));
+    while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t'))
+      coding.remove_prefix(1);
+    while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t'))
+      coding.remove_suffix(1);
+    if (coding.empty())
+      continue; // an empty list element counts for nothing
+    ++named;
+    chunked = beast::iequals(beast::string_view(coding.data(), coding.size()),
+                             "chunked");
+  }
+  return named == 1 && chunked;
+}
+
 // Parses one request and keeps only what answering it needs: the request
 // line, whether a Host field came, the first Accept-Encoding value and an
 // Expect. Every other field, the body and any trailer are passed over as they
-// are parsed, so no field can be too large to keep.
+// are parsed, so no field can be too large to keep; the Transfer-Encoding
+// fields are kept until the header ends, to refuse a coding not read here.
 class RequestReader : public http::basic_parser<true> {
 public:
   RequestReader() {
@@ -110,6 +137,8 @@ public:
 
 private:
   bool has_accept_encoding_ = false;
+  bool has_transfer_encoding_ = false;
+  std::string transfer_encoding_;
 
   void on_request_impl(http::verb, beast::string_view method_text,
                        beast::string_view target_text, int version_number,
@@ -130,9 +159,21 @@ private:
       accept_encoding.assign(value.data(), value.size());
     } else if (name == http::field::expect) {
       expects_continue = beast::iequals(value, "100-continue");
+    } else if (name == http::field::transfer_encoding) {
+      // Bounded as the whole header is.
+      if (has_transfer_encoding_)
+        transfer_encoding_ += ',';
+      has_transfer_encoding_ = true;
+      transfer_encoding_.append(value.data(), value.size());
     }
   }
-  void on_header_impl(error_code &) override {}
+  // HTTP/1.0 has no transfer codings, so any there is a framing fault too.
+  void on_header_impl(error_code &ec) override {
+    if (has_transfer_encoding_ &&
+        (version < 11 || !only_chunked(transfer_encoding_))) {
+      ec = http::error::bad_transfer_encoding;
+    }
+  }
   void on_body_init_impl(const boost::optional<std::uint64_t> &,
                          error_code &) override {}
   std::size_t on_body_impl(beast::string_view body, error_code &) override {

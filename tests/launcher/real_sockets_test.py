@@ -89,6 +89,64 @@ def serving_and_second_start(executable):
         harness.stop(server)
 
 
+# Transfer-Encoding lists and whether the request is read: only chunked,
+# alone, in any case, is a coding the server reads to its end.
+TRANSFER_CODINGS = [
+    (b"chunked", True),
+    (b"Chunked", True),
+    (b"chunked,", True),             # an empty list element counts for nothing
+    (b"identity", False),
+    (b"chunked, identity", False),   # chunked not last
+    (b"identity, chunked", False),   # a coding not read here
+    (b"gzip, chunked", False),
+    (b"chunked, chunked", False),
+    (b"xchunked", False),
+    (b"chunked;q=1", False),
+    (b"", False),
+]
+
+
+def transfer_codings(executable):
+    opener = harness.Opener()
+    server = harness.start(executable, opener)
+    # What follows the header is a whole chunked body and then a request for
+    # /books: read as a body, or the request refused, the chunk is never
+    # taken for the start of a request.
+    body = b"5\r\nhello\r\n0\r\n\r\n"
+    try:
+        harness.wait_serving()
+        cases = [(b"HTTP/1.1", b"Transfer-Encoding: " + coding + b"\r\n", read)
+                 for coding, read in TRANSFER_CODINGS]
+        cases += [
+            # Two fields are one list: chunked twice.
+            (b"HTTP/1.1", b"Transfer-Encoding: chunked\r\n" * 2, False),
+            (b"HTTP/1.1", b"Transfer-Encoding: identity\r\n"
+                          b"Transfer-Encoding: chunked\r\n", False),
+            # HTTP/1.0 has no transfer codings.
+            (b"HTTP/1.0", b"Transfer-Encoding: chunked\r\n", False),
+        ]
+        for version, fields, read in cases:
+            what = f"{version.decode()} {fields.decode().strip()!r}"
+            with harness.connect() as c:
+                c.send(b"POST /qx-ping " + version + b"\r\nHost: x\r\n"
+                       b"Connection: keep-alive\r\n" + fields + b"\r\n"
+                       + body + b"GET /books HTTP/1.1\r\nHost: x\r\n\r\n")
+                first = c.response()
+                if read:
+                    second = c.response()
+                    expect((first[0], first[2], second[0]) ==
+                           (200, b"Calimere Fennick", 404),
+                           f"{what}: the body read, the next request answered")
+                else:
+                    rest = c.reader.read()
+                    expect((first[0], first[1].get("connection"), rest) ==
+                           (400, "close", b""),
+                           f"{what}: 400, then closed with nothing more "
+                           f"(got {first[0]}, {rest[:40]!r})")
+    finally:
+        harness.stop(server)
+
+
 def closed_standard_output(executable):
     opener = harness.Opener()
     read_end, write_end = os.pipe()
@@ -154,6 +212,7 @@ def main():
     harness.enter_private_network()
     executable = sys.argv[1]
     serving_and_second_start(executable)
+    transfer_codings(executable)
     closed_standard_output(executable)
     port_held_by_silent_listener(executable)
     port_held_by_http_500(executable)
