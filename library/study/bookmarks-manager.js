@@ -185,7 +185,8 @@
   }
 
   function quoteLines(note) {
-    return note ? ["  > " + __qxMarkdown.paragraphs(note, "  > ", "  >")] : [];
+    var text = note ? __qxMarkdown.paragraphs(note, "  > ", "  >") : "";
+    return text ? ["  > " + text] : [];
   }
 
   function markdown() {
@@ -215,7 +216,8 @@
       if (g.bms.length) {
         out.push("### Bookmarks", "");
         g.bms.sort(byPlace).forEach(function (bm) {
-          out.push("- " + (bm.st ? "**" + md.inline(bm.st) + "**" : "*saved position*") + (bm.snippet ? " — " + md.inline(bm.snippet) : ""));
+          var st = md.lines(bm.st || "", "  "), snippet = md.lines(bm.snippet || "", "  ");
+          out.push("- " + (st ? "**" + st + "**" : "*saved position*") + (snippet ? " — " + snippet : ""));
           out.push.apply(out, quoteLines(bm.note));
         });
         out.push("");
@@ -223,8 +225,9 @@
       if (g.anns.length) {
         out.push("### Highlights & notes", "");
         g.anns.sort(byPlace).forEach(function (a) {
-          var snip = a.snip ? " — “" + md.inline(a.snip) + (a.snip.length >= 70 ? "…" : "") + "”" : "";
-          out.push("- " + (a.st ? "**" + md.inline(a.st) + "**" : "*passage*") + snip + (a.ranged ? "" : " *(note)*"));
+          var st = md.lines(a.st, "  "), snip = md.lines(a.snip, "  ");
+          snip = snip ? " — “" + snip + (a.snip.length >= 70 ? "…" : "") + "”" : "";
+          out.push("- " + (st ? "**" + st + "**" : "*passage*") + snip + (a.ranged ? "" : " *(note)*"));
           out.push.apply(out, quoteLines(a.note));
         });
         out.push("");

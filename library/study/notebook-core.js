@@ -178,16 +178,16 @@
     groups.forEach(function (list) {
       out.push("## " + md.inline(list[0].title) + (list[0].author ? " — " + md.inline(list[0].author) : ""), "");
       list.slice().sort(function (a, b) { return a.position - b.position; }).forEach(function (it) {
-        var head = "- **" + kindOf(it) + "**";
-        if (it.st) head += " · " + md.inline(it.st);
+        var head = "- **" + kindOf(it) + "**", st = md.lines(it.st || "", "  ");
+        if (st) head += " · " + st;
         if (it.labels.length) {
           head += " · " + it.labels.map(function (l) { return "#" + md.inline(l.replace(/\s+/g, "-")); }).join(" ");
         }
         out.push(head);
         var quotes = it.quotes.length ? it.quotes.map(function (q) { return q.text; }) : it.text ? [it.text] : [];
-        quotes.forEach(function (q, i) {
+        quotes.map(function (q) { return md.paragraphs(q, "  > ", "  >"); }).filter(Boolean).forEach(function (q, i) {
           if (i) out.push("  >");
-          out.push("  > " + md.line(q));
+          out.push("  > " + q);
         });
         if (it.note) out.push("", "  " + md.paragraphs(it.note, "  "));
         out.push("");

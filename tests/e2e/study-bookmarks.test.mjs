@@ -160,6 +160,20 @@ test('the home list’s Markdown export carries bookmarks, highlights and notes,
   assert.equal(await empty.locator('.toast').last().textContent(), 'Nothing to export yet');
 });
 
+test('the home list’s Markdown export keeps hostile texts as the plain words of their own items', async () => {
+  const texts = ['one\rtwo\r\nthree', '# not a heading\n- nor a list\n1. nor this', 'http://example.com and\nwww.example.org'];
+  const page = await pageWith({ [WORK]: texts.map((t, i) => bm(String.fromCharCode(97 + i), t, { snippet: t, note: t, ei: i + 1 })) });
+  await page.evaluate(() => renderBookmarksRow());
+  const download = page.waitForEvent('download');
+  await press(page, '#bookmarks-section .qx-bm2-tools .bm2-chip:last-child');
+  const text = readFileSync(await (await download).path(), 'utf8');
+  const html = execFileSync('cmark', ['--unsafe'], { input: text, encoding: 'utf8' });
+  assert.equal(html.split('<li>').length - 1, 3, html);
+  assert.ok(!/<(ol|a|h3|em|hr)[ >]/.test(html.replace(/<h3>Bookmarks<\/h3>/, '').replace(/<em>Exported [^<]*<\/em>/, '')), html);
+  assert.ok(html.includes('<li><strong>one<br />\ntwo<br />\nthree</strong> — one<br />\ntwo<br />\nthree\n<blockquote>\n<p>one<br />\ntwo<br />\nthree</p>'), html);
+  assert.ok(html.includes('<strong># not a heading<br />\n- nor a list<br />\n1. nor this</strong>'), html);
+});
+
 test('the drop-down passes axe in every theme', async () => {
   const page = await pageWith({ [WORK]: [bm('a', '10', { ei: AT.ten, note: 'Why I keep this' }), bm('b', 'XX', { ei: AT.xx, snippet: 'And here freedom again, plainly.' })] });
   await openWork(page, WORK);
