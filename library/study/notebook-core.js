@@ -136,7 +136,8 @@
       if (view.f === "note" && !it.note) return false;
       if (view.label && (it.type !== "bm" || it.labels.indexOf(view.label) < 0)) return false;
       if (!words.length) return true;
-      var hay = haystack(it);
+      // Kept on the item, so each keystroke of a search only compares.
+      var hay = it.hay || (it.hay = haystack(it));
       return words.every(function (w) { return hay.indexOf(w) >= 0; });
     });
   }

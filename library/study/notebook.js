@@ -17,6 +17,7 @@
   var view = null, tab = null;
   var query = "", label = null;
   var shown = []; // the items passing the filter, as last drawn: what the export writes
+  var lastItems = null, stopDrawing = null; // the items of the last redraw; what stops its drawing
 
   function $(id) { return document.getElementById(id); }
   var plural = __qxU.plural;
@@ -173,7 +174,6 @@
     summary.appendChild(el("span", "qx-nb-sum-n", String(group.items.length)));
     details.appendChild(summary);
     var grid = el("div", "qx-nb-grid");
-    group.items.forEach(function (it) { grid.appendChild(card(it, sort !== "work")); });
     details.appendChild(grid);
     // Drawing a group open fires "toggle" too: only a change of the stored state is written, and only that group's.
     details.addEventListener("toggle", function () {
@@ -183,6 +183,7 @@
       __qxStore.set("qx-nb-closed", JSON.stringify(now));
     });
     list.appendChild(details);
+    return grid;
   }
 
   function drawEmpty(box, anyItems) {
@@ -197,9 +198,13 @@
     box.append(el("h2", "qx-nb-empty-h", "Nothing saved yet"), p);
   }
 
-  function redraw() {
+  // `typing`: the search changed, nothing in storage did, so the items drawn last are filtered again.
+  function redraw(typing) {
     if (!view) return;
-    var items = allItems();
+    if (stopDrawing) stopDrawing();
+    stopDrawing = null;
+    var items = typing && lastItems ? lastItems : allItems();
+    lastItems = items;
     var counts = core.counts(items);
     view.querySelector(".qx-nb-count").textContent = items.length ? plural(items.length, "item") : "";
     drawChips(counts);
@@ -212,15 +217,20 @@
     var empty = view.querySelector(".qx-nb-empty");
     empty.hidden = shown.length > 0;
     if (!shown.length) { drawEmpty(empty, items.length > 0); return; }
-    var groups = core.arrange(shown, sort);
+    var groups = core.arrange(shown, sort), steps = [];
     if (sort === "recent") {
       var grid = el("div", "qx-nb-grid");
-      groups[0].items.forEach(function (it) { grid.appendChild(card(it, true)); });
       list.appendChild(grid);
-      return;
+      steps = groups[0].items.map(function (it) { return function () { grid.appendChild(card(it, true)); }; });
+    } else {
+      var closed = closedGroups();
+      groups.forEach(function (g) {
+        var grid;
+        steps.push(function () { grid = drawGroup(list, g, sort, closed); });
+        g.items.forEach(function (it) { steps.push(function () { grid.appendChild(card(it, sort !== "work")); }); });
+      });
     }
-    var closed = closedGroups();
-    groups.forEach(function (g) { drawGroup(list, g, sort, closed); });
+    stopDrawing = __qxDrawProgressively(list, steps);
   }
 
   function isOpen() { return !!(view && view.classList.contains("open")); }
@@ -336,7 +346,7 @@
     search.placeholder = "Search your bookmarks, highlights and notes";
     search.setAttribute("aria-label", "Search saved passages");
     search.autocomplete = "off";
-    search.addEventListener("input", function () { query = search.value; redraw(); });
+    search.addEventListener("input", function () { query = search.value; redraw(true); });
     var filters = el("div", "qx-nb-filters");
     filters.setAttribute("role", "group");
     filters.setAttribute("aria-label", "Show");

@@ -167,9 +167,13 @@
     });
   }
 
+  var stopDrawing = null;
+
   function refresh() {
     var body = document.querySelector("#qx-panel .qx-panel-body");
     if (!body) return;
+    if (stopDrawing) stopDrawing();
+    stopDrawing = null;
     body.textContent = "";
     ANN.unreadableKeys().forEach(function (key) {
       body.appendChild(el("p", "qx-panel-warn", "The notes and highlights of " + titleOf(key) +
@@ -183,14 +187,19 @@
       body.appendChild(empty);
       return;
     }
+    var steps = [];
     works.forEach(function (w) {
-      var section = el("section", "qx-work");
-      section.appendChild(el("h3", "qx-work-title", w.title));
-      var ul = el("ul", "qx-items");
-      w.ids.forEach(function (id) { ul.appendChild(item(w.key, id, w.map[id])); });
-      section.appendChild(ul);
-      body.appendChild(section);
+      var ul;
+      steps.push(function () {
+        var section = el("section", "qx-work");
+        section.appendChild(el("h3", "qx-work-title", w.title));
+        ul = el("ul", "qx-items");
+        section.appendChild(ul);
+        body.appendChild(section);
+      });
+      w.ids.forEach(function (id) { steps.push(function () { ul.appendChild(item(w.key, id, w.map[id])); }); });
     });
+    stopDrawing = __qxDrawProgressively(body, steps);
   }
 
   // --- export and import --------------------------------------------------------------------------------------------
