@@ -210,6 +210,27 @@ test('the Markdown export is well-formed: works as headings, quotations as block
   assert.ok(html.includes('<blockquote>\n<p>Alpha</p>\n</blockquote>'), html);
 });
 
+test('a long notebook draws its first screen at once and the rest as it scrolls; the search looks through all of it', async () => {
+  const map = Object.fromEntries(Array.from({ length: 400 }, (_, i) => [i, { note: `Thought ${i}`, st: 'IV', snip: `Passage ${i}`, ts: NOW - i * 1000 }]));
+  const page = await seeded({ [`qx_ann:${WORK}`]: JSON.stringify(map) });
+  await openSaved(page);
+  const drawn = () => page.$$eval('#qx-nb .qx-nb-card', (c) => c.length);
+  assert.equal(await page.textContent('#qx-nb .qx-nb-count'), '400 items');
+  assert.ok((await drawn()) < 400, 'not every card at once');
+  assert.deepEqual((await shownCards(page)).slice(0, 3), [`${WORK}/a0`, `${WORK}/a1`, `${WORK}/a2`]);
+  // Scrolled to the end again and again, the view ends with every card drawn, in order.
+  await page.waitForFunction(() => {
+    const view = document.getElementById('qx-nb');
+    view.scrollTop = view.scrollHeight;
+    return document.querySelectorAll('#qx-nb .qx-nb-card').length === 400;
+  }, null, { polling: 100 });
+  assert.equal((await shownCards(page)).at(-1), `${WORK}/a399`);
+  assert.equal(await page.$$eval('#qx-nb .qx-more', (m) => m.length), 0);
+  await page.fill('#qx-nb .qx-nb-q', 'thought 399');
+  assert.deepEqual(await shownCards(page), [`${WORK}/a399`]);
+  assert.deepEqual(lib.errors(page), []);
+});
+
 test('opening an item goes back into the text at its passage', async () => {
   const page = await seeded();
   await openSaved(page);
