@@ -230,7 +230,7 @@
         g.items.forEach(function (it) { steps.push(function () { grid.appendChild(card(it, sort !== "work")); }); });
       });
     }
-    stopDrawing = __qxDrawProgressively(list, steps);
+    stopDrawing = __qxStudyUtil.drawProgressively(list, steps);
   }
 
   function isOpen() { return !!(view && view.classList.contains("open")); }

@@ -199,7 +199,7 @@
       });
       w.ids.forEach(function (id) { steps.push(function () { ul.appendChild(item(w.key, id, w.map[id])); }); });
     });
-    stopDrawing = __qxDrawProgressively(body, steps);
+    stopDrawing = __qxStudyUtil.drawProgressively(body, steps);
   }
 
   // --- export and import --------------------------------------------------------------------------------------------

@@ -15,7 +15,7 @@
 
   // Runs `steps` in order (each draws one piece somewhere inside `box`): the first now, the next ones whenever the end
   // of what is drawn comes within a screen of the view. Returns stop(), for a redraw that replaces them.
-  window.__qxDrawProgressively = function (box, steps) {
+  __qxStudyUtil.drawProgressively = function (box, steps) {
     var done = 0, watch = null;
     var end = document.createElement("div");
     end.className = "qx-more";
