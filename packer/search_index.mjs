@@ -55,9 +55,10 @@ export function searchCore(library) {
   return sandbox.__qxSearchCore;
 }
 
-function bookFiles(tree) {
+// The works' book files of the tree; the Explain cards file (cx-about.js) beside them is no work.
+export function bookFiles(tree) {
   const dir = path.join(tree, 'app/books');
-  return readdirSync(dir).filter((n) => n.endsWith('.js.gz')).sort().map((n) => path.join(dir, n));
+  return readdirSync(dir).filter((n) => n.endsWith('.js.gz') && n !== 'cx-about.js.gz').sort().map((n) => path.join(dir, n));
 }
 
 // A book file's text without its pictures' base64 data, cut from the bytes before they are decoded: the entries'
@@ -80,7 +81,7 @@ function isBase64(byte) {
 }
 
 // A book file of the tree as the client registers it: {key, entries}.
-function readBook(file) {
+export function readBook(file) {
   let book = null;
   const window = { __tolvar_register_book: (key, entries) => { book = { key, entries }; } };
   vm.runInNewContext(withoutPictureData(gunzipSync(readFileSync(file))), { window });

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 /* The Explain panel: an "Explain" button in the selection toolbar that looks the selected words up in the reference
-   cards (people, places, works and terms) and shows the matching cards in a side panel. The cards come from a cards
-   file in the form of a book file, books/cx-about.js, that calls __qxCxRegister("@about", {cards: [...]}); each card
-   is {title, kind, names: [...], text}. Without that file every lookup says the cards could not be loaded. */
+   cards (people, peoples, places, events, works and terms) and shows the matching cards in a side panel, each with
+   links that open the works naming it at the first place they do. The cards come from a cards file in the form of a
+   book file, books/cx-about.js, that calls __qxCxRegister("@about", {cards: [...]}); each card is {title, kind,
+   names: [its other forms], dates, text, works: [[work key, entry index, form]]} (packer/about_cards.mjs writes it).
+   Without that file every lookup says the cards could not be loaded. */
 (function () {
   if (!__qxOnce("__qxCx")) return;
 
   var CARDS = "@about";
   var MAX_SELECTION = 8000;
-  var MAX_SHOWN = 12;
+  var MAX_SHOWN = 8; // about a screenful
   var SCROLL_KEYS = { PageUp: 1, PageDown: 1, ArrowUp: 1, ArrowDown: 1, ArrowLeft: 1, ArrowRight: 1, Home: 1, End: 1, " ": 1, j: 1, k: 1 };
   var store = Object.create(null); // name -> registered data
   var pending = Object.create(null); // name -> promise of a load in flight
@@ -47,40 +49,54 @@
     return p;
   }
 
-  function fold(s) {
-    return String(s).normalize("NFD").replace(/[\u0300-\u036f]/g, "").replace(/[’‘ʼ]/g, "'").toLowerCase();
+  // The cards and the index of their names (card-match.js), made once per registered file.
+  function cardsOf(data) {
+    var cards = data && Array.isArray(data.cards) ? data.cards : Array.isArray(data) ? data : [];
+    return cards.filter(function (card) { return card && typeof card === "object"; });
   }
-
-  function escapeRegExp(s) { return s.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"); }
 
   function buildIndex(data) {
-    var cards = data && Array.isArray(data.cards) ? data.cards : Array.isArray(data) ? data : [];
-    var out = [];
-    cards.forEach(function (card) {
-      if (!card || typeof card !== "object") return;
-      var names = (Array.isArray(card.names) ? card.names : []).concat(card.title ? [card.title] : [])
-        .filter(function (n) { return typeof n === "string" && n.trim(); });
-      if (!names.length) return;
-      var alternatives = names.map(function (n) { return escapeRegExp(fold(n.trim())).replace(/\s+/g, "\\s+"); });
-      out.push({ card: card, pattern: new RegExp("(^|[^\\p{L}\\p{N}])(" + alternatives.join("|") + ")(?=$|[^\\p{L}\\p{N}])", "u") });
+    var cards = cardsOf(data);
+    var names = cards.map(function (card) {
+      return [card.title].concat(Array.isArray(card.names) ? card.names : []).filter(function (n) { return typeof n === "string"; });
     });
-    return out;
+    return { cards: cards, names: __qxCardMatch.compile(names) };
   }
 
-  // Cards whose names occur in the text, in the order they first occur.
+  function inWork(card, key) {
+    return Array.isArray(card.works) && card.works.some(function (w) { return w && w[0] === key; });
+  }
+
+  // Cards whose names occur in the text, in the order they first occur; a name several cards share shows first
+  // those of the work being read.
   function match(text) {
     if (!index) index = buildIndex(store[CARDS]);
-    var folded = fold(text);
-    return index.map(function (entry) {
-      var m = entry.pattern.exec(folded);
-      return m ? { card: entry.card, at: m.index } : null;
-    }).filter(Boolean).sort(function (a, b) { return a.at - b.at; }).slice(0, MAX_SHOWN).map(function (m) { return m.card; });
+    var key = work() && work().key, shown = [], seen = new Set();
+    __qxCardMatch.scan(index.names, text).forEach(function (found) {
+      var cards = found.hits.map(function (h) { return index.cards[h.card]; });
+      cards.filter(function (c) { return inWork(c, key); }).concat(cards.filter(function (c) { return !inWork(c, key); }))
+        .forEach(function (card) { if (!seen.has(card)) { seen.add(card); shown.push(card); } });
+    });
+    return shown.slice(0, MAX_SHOWN);
+  }
+
+  // Where a card's name first occurs in a work: its entry, the name marked as a search hit marks it.
+  function workLink(card, w) {
+    var rec = typeof qxResolveDialogue === "function" ? qxResolveDialogue(w[0]) : null;
+    if (!rec) return "";
+    var forms = [card.title].concat(card.names || []);
+    var hit = typeof qxFoldMap === "function" ? qxFoldMap(String(forms[w[2]] || card.title)).folded : "";
+    var href = qxBuildHash(w[0], "p" + (w[1] | 0) + (hit ? "~h~" + encodeURIComponent(hit) : ""));
+    return '<li><a class="cx-wk" href="' + esc(href) + '">' + esc(rec.en || w[0]) + "</a></li>";
   }
 
   function cardMarkup(card) {
+    var works = Array.isArray(card.works) ? card.works.map(function (w) { return workLink(card, w); }).join("") : "";
     return '<article class="cx-card"><h3 class="cx-card-title">' + esc(card.title || (card.names && card.names[0]) || "") + "</h3>" +
       (card.kind ? '<div class="cx-card-kind">' + esc(card.kind) + "</div>" : "") +
-      '<p class="cx-card-text">' + esc(card.text || "") + "</p></article>";
+      (card.dates ? '<div class="cx-card-dates">' + esc(card.dates) + "</div>" : "") +
+      '<p class="cx-card-text">' + esc(card.text || "") + "</p>" +
+      (works ? '<ul class="cx-card-works" aria-label="Where the collection names it">' + works + "</ul>" : "") + "</article>";
   }
 
   // --- the panel ----------------------------------------------------------------------------------------------------
@@ -99,6 +115,10 @@
     p.innerHTML = '<div class="cx-grip" aria-hidden="true"></div><div class="cx-head"><h2 class="cx-ttl"></h2>' +
       '<button type="button" class="cx-x" aria-label="Close">✕</button></div><div class="cx-body" tabindex="-1"></div>';
     p.querySelector(".cx-x").addEventListener("click", close);
+    // A work link changes the route itself; the panel steps aside so the reader sees the name.
+    p.querySelector(".cx-body").addEventListener("click", function (e) {
+      if (e.target.closest && e.target.closest("a.cx-wk")) close();
+    });
     document.body.appendChild(veil);
     document.body.appendChild(p);
     return p;

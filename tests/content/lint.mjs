@@ -211,7 +211,8 @@ function allowance(defect, key) {
 }
 
 function main(dir) {
-  const files = readdirSync(dir).filter((f) => f.endsWith(".js.gz")).sort();
+  // The Explain cards file beside the books is no work.
+  const files = readdirSync(dir).filter((f) => f.endsWith(".js.gz") && f !== "cx-about.js.gz").sort();
   const totals = { works: 0, entries: 0, headers: 0, references: 0, footnotes: 0, images: 0, storedBytes: 0, bytes: 0 };
   const defectTotals = {};
   let over = 0;

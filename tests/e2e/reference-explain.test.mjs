@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Explain panel: the button in the selection toolbar, the lookup against a cards file (a fixture served at
-// books/cx-about.js), the message when there is none, and closing by Escape and by opening another work.
+// books/cx-about.js), the message when there is none, and closing by Escape and by opening another work; then the
+// packed cards in the real works.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useLibrary } from './harness.mjs';
@@ -34,8 +35,10 @@ const body = (page) => page.waitForFunction(() => {
   return cards.length ? cards.map((c) => Array.from(c.children).map((e) => e.textContent).join(' | ')).join('\n') : b.textContent;
 }).then((h) => h.jsonValue());
 
+const missingCards = (page) => page.route('**/books/cx-about.js', (route) => route.fulfill({ status: 404, body: 'missing' }));
+
 test('without a cards file: Explain is the toolbar\'s last button, and the panel says the cards could not be loaded', async () => {
-  const page = await studyPage(lib);
+  const page = await studyPage(lib, { prepare: missingCards });
   await select(page, 6, 0, 6, 20);
   const last = await page.$eval('#qx-seltool', (t) => {
     const b = t.lastElementChild;
@@ -63,8 +66,8 @@ test('without a cards file: Explain is the toolbar\'s last button, and the panel
 });
 
 test('a cards file: the cards named in the selection are shown in their order, as text; none gives the Part\'s message', async () => {
-  const page = await studyPage(lib);
-  const requests = await serveCards(page);
+  let requests;
+  const page = await studyPage(lib, { prepare: async (p) => { requests = await serveCards(p); } });
   await select(page, 6, 0, 6, 40); // "Here the freedom of the press is argued."
   await page.click('#qx-seltool .qx-cx-btn');
   assert.equal(await body(page), 'Freedom of the press | term | The right to print without a licence <b>or</b> censor.');
@@ -85,11 +88,10 @@ test('a cards file: the cards named in the selection are shown in their order, a
 });
 
 test('a failed load is tried again; opening another work closes the panel', async () => {
-  const page = await studyPage(lib);
   let status = 404;
-  await page.route('**/books/cx-about.js', (route) => (status === 200
+  const page = await studyPage(lib, { prepare: (p) => p.route('**/books/cx-about.js', (route) => (status === 200
     ? route.fulfill({ contentType: 'text/javascript', body: cardsFile })
-    : route.fulfill({ status, body: 'missing' })));
+    : route.fulfill({ status, body: 'missing' }))) });
   await select(page, 1, 0, 1, 5);
   await page.click('#qx-seltool .qx-cx-btn');
   assert.equal(await body(page), 'The cards could not be loaded.');

@@ -5,12 +5,14 @@ import { WORK, OTHER, fixtureEntries, plainEntries, serveBooks, openWork } from 
 
 export { WORK, OTHER };
 
-// A page with the fixture works served, booted, and WORK open; `init` runs before the page's own scripts.
-export async function studyPage(lib, { width = 1280, init, arg, open = WORK, ...options } = {}) {
+// A page with the fixture works served, booted, and WORK open; `init` runs before the page's own scripts, and
+// `prepare(page)` before the page is loaded (to route requests).
+export async function studyPage(lib, { width = 1280, init, arg, open = WORK, prepare, ...options } = {}) {
   const page = await lib.newPage({ width, ...options });
   await page.addInitScript(watchToasts);
   if (init) await page.addInitScript(init, arg);
   await serveBooks(page, { [WORK]: { entries: fixtureEntries() }, [OTHER]: { entries: plainEntries() } });
+  if (prepare) await prepare(page); // routed after the books, so that its routes come first
   await page.goto('/');
   await lib.waitForBoot(page);
   if (open) await openWork(page, open);
