@@ -27,8 +27,9 @@ export const KINDS = {
   'terms.txt': 'term',
 };
 
-// A name is an ordinary word when at least this many of its occurrences, and this share of them, are in lower case.
-const LOWER_COUNT = 3, LOWER_SHARE = 0.1;
+// A name is an ordinary word when at least this many of its occurrences, and this share of them, are in lower case,
+// in more than one work (one work may print a name in lower case throughout: the journals' "mandans").
+const LOWER_COUNT = 3, LOWER_SHARE = 0.25;
 
 function options(argv) {
   const out = {};
@@ -81,7 +82,7 @@ export function parseCards(source, file) {
 function occurrences(cards, books, { core, match }) {
   const index = match.compile(cards.map((c) => [c.title, ...c.names]));
   const found = cards.map(() => new Map());
-  const counts = cards.map((c) => c.names.concat(c.title).map(() => ({ all: 0, lower: 0 })));
+  const counts = cards.map((c) => c.names.concat(c.title).map(() => ({ all: 0, lower: 0, lowerIn: new Set() })));
   for (const book of books) {
     book.entries.forEach((entry, no) => {
       if (typeof entry.t !== 'string' || !entry.t) return;
@@ -93,7 +94,7 @@ function occurrences(cards, books, { core, match }) {
         const shared = hit.hits.length > 1;
         for (const { card, form } of hit.hits) {
           counts[card][form].all++;
-          if (lower) counts[card][form].lower++;
+          if (lower) { counts[card][form].lower++; counts[card][form].lowerIn.add(book.key); }
           const seen = found[card].get(book.key) || {};
           const slot = shared ? 'shared' : 'own';
           if (!seen[slot]) seen[slot] = [book.key, no, form];
@@ -114,9 +115,9 @@ export function cardData(cards, books, matcher) {
   const out = cards.map((card, c) => {
     const forms = [card.title, ...card.names];
     forms.forEach((form, f) => {
-      const { all, lower } = counts[c][f];
-      if (lower >= LOWER_COUNT && lower >= all * LOWER_SHARE) {
-        fail(`${card.at}: "${form}" (card "${card.title}") is an ordinary word: ${lower} of its ${all} occurrences in the works are in lower case`);
+      const { all, lower, lowerIn } = counts[c][f];
+      if (lower >= LOWER_COUNT && lower >= all * LOWER_SHARE && lowerIn.size > 1) {
+        fail(`${card.at}: "${form}" (card "${card.title}") is an ordinary word: ${lower} of its ${all} occurrences in the works (in ${lowerIn.size}) are in lower case`);
       }
     });
     const seen = [...found[c].values()];

@@ -59,7 +59,7 @@ test('what stops the build, with a message naming the card', () => {
     ['persons.txt', 'Pocahontas\nforms: Matoaka\nA woman of the Powhatan.\n',
       'content/cards/persons.txt:1: no work holds any form of the card "Pocahontas" (Pocahontas, Matoaka)'],
     ['terms.txt', 'State\nA member of the union.\n',
-      'content/cards/terms.txt:1: "State" (card "State") is an ordinary word: 3 of its 3 occurrences in the works are in lower case'],
+      'content/cards/terms.txt:1: "State" (card "State") is an ordinary word: 3 of its 3 occurrences in the works (in 2) are in lower case'],
     ['gods.txt', 'Manitou\nA spirit.\n', 'content/cards/gods.txt: not a card file'],
     ['places.txt', '\n\nParis\nforms: Paree\n', 'content/cards/places.txt:3: the card "Paris" has no text'],
     ['places.txt', 'Philadelphia\nA city.\n\nPhiladelphia\nThe same city.\n', 'content/cards/places.txt:4: a second place card "Philadelphia"']
