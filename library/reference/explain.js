@@ -85,7 +85,7 @@
     var rec = typeof qxResolveDialogue === "function" ? qxResolveDialogue(w[0]) : null;
     if (!rec) return "";
     var forms = [card.title].concat(card.names || []);
-    var hit = typeof qxFoldMap === "function" ? qxFoldMap(String(forms[w[2]] || card.title)).folded : "";
+    var hit = typeof qxFoldMap === "function" ? qxFoldMap(String(forms[w[2]] || card.title)).text : "";
     var href = qxBuildHash(w[0], "p" + (w[1] | 0) + (hit ? "~h~" + encodeURIComponent(hit) : ""));
     return '<li><a class="cx-wk" href="' + esc(href) + '">' + esc(rec.en || w[0]) + "</a></li>";
   }

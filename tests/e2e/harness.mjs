@@ -13,11 +13,10 @@ import { chromium } from 'playwright-core';
 import { startFirefox } from './firefox.mjs';
 import { pagePool } from './page-pool.mjs';
 
-// The library asks for files this tree does not carry and handles their absence: the Explain cards file
-// is requested on every route change, and the lexicon whenever the search dialog opens (a ?q= address opens it
-// at once); each answers 404. The browser logs each miss as a console error, but that message may come without the
+// The library asks for a file this tree does not carry and handles its absence: the lexicon, whenever the search
+// dialog opens (a ?q= address opens it at once); it answers 404. The browser logs each miss as a console error, but that message may come without the
 // address it concerns (a miss as the page reloads), so misses are told apart by the responses themselves.
-const EXPECTED_MISSES = ['/books/cx-about.js', '/data/qx-lemma.json.gz'];
+const EXPECTED_MISSES = ['/data/qx-lemma.json.gz'];
 const isMissMessage = (msg) => /^Failed to load resource: .*404/.test(msg.text());
 const isExpectedMiss = (url) => EXPECTED_MISSES.some((path) => new URL(url).pathname === path);
 

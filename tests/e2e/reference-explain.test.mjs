@@ -128,3 +128,89 @@ test('a cards element in the document is used instead of a request', async () =>
   await body(page);
   assert.equal(requested, false);
 });
+
+// --- the packed cards, in the real works ------------------------------------------------------------------------
+
+// A page on `key` at the first entry holding `needle`, with `needle` selected there and the toolbar up.
+async function selectInWork(page, key, needle) {
+  await page.goto('/#/read/' + key);
+  await lib.waitForBoot(page);
+  await page.waitForSelector('#reader-content [data-entry-idx]');
+  const entry = await page.evaluate(([k, n]) => TEXTS[k].entries.findIndex((e) => e.sp === 'N' && typeof e.t === 'string' &&
+    e.t.replace(/<[^>]*>/g, '').includes(n)), [key, needle]);
+  assert.ok(entry >= 0, `${key} holds "${needle}"`);
+  await page.evaluate((e) => { location.hash = qxBuildHash(currentDialogue.key, 'p' + e); }, entry);
+  const block = `#reader-content [data-entry-idx="${entry}"]`;
+  await page.waitForSelector(block);
+  await page.evaluate(([sel, n]) => {
+    const walker = document.createTreeWalker(document.querySelector(sel), NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const at = node.data.indexOf(n);
+      if (at < 0) continue;
+      const range = document.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + n.length);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      return;
+    }
+    throw new Error(`"${n}" is not in one text node`);
+  }, [block, needle]);
+  await page.waitForSelector('#qx-seltool .qx-cx-btn');
+  await page.click('#qx-seltool .qx-cx-btn');
+  return entry;
+}
+
+const titles = (page) => body(page).then(() => page.$$eval('#qx-cx .cx-card-title', (h) => h.map((e) => e.textContent)));
+
+test('the packed cards: a name of the journals, a selection with none, and no miss or console error on the way', async () => {
+  const page = await lib.newPage();
+  const misses = [];
+  page.on('response', (r) => { if (r.status() >= 400) misses.push(r.url()); });
+  await selectInWork(page, 'journals-of-lewis-and-clark', 'Sah-cah-gar-we-ah');
+  assert.deepEqual(await titles(page), ['Sacagawea']);
+  const card = await page.$eval('#qx-cx .cx-card', (c) => ({
+    kind: c.querySelector('.cx-card-kind').textContent,
+    dates: c.querySelector('.cx-card-dates').textContent,
+    works: Array.from(c.querySelectorAll('.cx-wk')).map((a) => a.textContent)
+  }));
+  assert.deepEqual(card, { kind: 'person', dates: 'about 1788–1812', works: ['The Journals of Lewis and Clark'] });
+  await page.keyboard.press('Escape');
+
+  await selectInWork(page, 'journals-of-lewis-and-clark', 'proceeded on');
+  assert.equal(await body(page), 'No card yet for the names or terms in this selection. Cards cover people, gods, places, works and the main technical terms.');
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => { location.hash = '#/'; });
+  await page.waitForFunction(() => !document.getElementById('reader-view').classList.contains('open'));
+  assert.deepEqual(misses, []);
+  assert.deepEqual(lib.errors(page), []);
+});
+
+test('the packed cards: the longer name wins, and a name two cards share shows the work\'s own first', async () => {
+  const page = await lib.newPage();
+  await selectInWork(page, 'speeches-and-letters-of-lincoln', 'John Quincy Adams');
+  assert.deepEqual(await titles(page), ['John Quincy Adams']);
+  await page.keyboard.press('Escape');
+
+  // Grant's memoirs name the city, not the first president; the American Crisis the other way round.
+  await selectInWork(page, 'personal-memoirs-of-grant', 'Washington');
+  assert.deepEqual(await titles(page), ['Washington, D.C.', 'George Washington']);
+  await page.keyboard.press('Escape');
+  await selectInWork(page, 'the-american-crisis', 'Washington');
+  assert.deepEqual((await titles(page)).slice(0, 2), ['George Washington', 'Washington, D.C.']);
+});
+
+test('the packed cards: a work link opens that work at the name, marked', async () => {
+  const page = await lib.newPage();
+  await selectInWork(page, 'the-american-crisis', 'Washington');
+  await page.waitForSelector('#qx-cx .cx-card');
+  const link = await page.$eval('#qx-cx .cx-card a.cx-wk[href*="personal-memoirs-of-grant"], #qx-cx .cx-card a.cx-wk[href*="inaugural-addresses"]',
+    (a) => a.getAttribute('href'));
+  const { key, anchor } = await page.evaluate((h) => qxParseHash(h), link);
+  const entry = /^p(\d+)~h~/.exec(anchor)[1];
+  await page.click(`#qx-cx a.cx-wk[href="${link}"]`);
+  await page.waitForSelector('#qx-cx.open', { state: 'detached' });
+  await page.waitForFunction((k) => window.currentDialogue && currentDialogue.key === k, key);
+  await page.waitForSelector(`#reader-content [data-entry-idx="${entry}"] mark.qx-hit`);
+  assert.match(await page.$eval(`#reader-content [data-entry-idx="${entry}"] mark.qx-hit`, (m) => m.textContent), /washington/i);
+});
