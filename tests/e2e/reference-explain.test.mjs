@@ -175,6 +175,11 @@ test('the packed cards: a name of the journals, a selection with none, and no mi
     works: Array.from(c.querySelectorAll('.cx-wk')).map((a) => a.textContent)
   }));
   assert.deepEqual(card, { kind: 'person', dates: 'about 1788–1812', works: ['The Journals of Lewis and Clark'] });
+  // The panel is an aside with the dialog role, as the library fixes it; axe's minor note on that role is the one
+  // it gives, and is left aside here.
+  const violations = (await lib.axe(page, { include: '#qx-cx' })).filter((v) => !(v.id === 'aria-allowed-role' && v.targets.join() === '#qx-cx'));
+  assert.deepEqual(violations, []);
+  await lib.screenshots(page, 'explain-cards', { themes: ['light', 'sepia', 'dark', 'slate', 'midnight'] });
   await page.keyboard.press('Escape');
 
   await selectInWork(page, 'journals-of-lewis-and-clark', 'proceeded on');
