@@ -121,3 +121,24 @@ for (const storage of ['full', 'blocked']) {
     assert.deepEqual(lib.errors(page), []);
   });
 }
+
+// The refusal and its Undo neighbour share the notebook toast: both read at 4.5:1 in every theme, at both widths.
+test('the refusal toast and the Undo toast read in every theme', async () => {
+  const page = await libraryPage('blocked');
+  const themes = await page.evaluate(() => qxThemeNames.slice());
+  const shown = [
+    ['refused', () => toggleBookmark()],
+    ['undo', () => { __qxStore.set = () => true; toggleBookmark(); }]
+  ];
+  for (const [name, act] of shown) {
+    await page.evaluate(act);
+    await page.waitForSelector('#qx-nb-toast.show .qx-nb-toast-msg');
+    await lib.screenshots(page, `toast-${name}`, { themes });
+    for (const theme of themes) {
+      await page.evaluate((t) => qxSetTheme(t), theme);
+      const serious = (await lib.axe(page, { include: '#qx-nb-toast', rules: ['color-contrast'] }))
+        .filter((v) => v.impact === 'serious' || v.impact === 'critical');
+      assert.deepEqual(serious, [], `${name} toast in ${theme}`);
+    }
+  }
+});
