@@ -145,14 +145,17 @@
     return parseFloat(getComputedStyle(node.parentElement).lineHeight) || rect.height || 1;
   }
 
+  // A line with no more than this much of itself under the edge has been read past: the next one is the top line.
+  var READ_PAST = 4;
+
   // {node, offset, share, width, height}: the character at the start of the top line and how much of its line
   // lies above the edge (as a share of the line), with the window's size then. Null when the top holds no text.
   function wordAtTop(col) {
-    var block = qxBlockAtLine(0);
+    var block = qxBlockAtLine(READ_PAST);
     if (!block) return null;
     var top = col.getBoundingClientRect().top;
     var box = block.getBoundingClientRect();
-    var caret = caretAt(box.left + 1, Math.max(top, box.top) + 1);
+    var caret = caretAt(box.left + 1, Math.max(top, box.top) + READ_PAST);
     if (!caret || caret.node.nodeType !== 3 || !block.contains(caret.node) || !caret.node.data.length) return null;
     var offset = Math.min(caret.offset, caret.node.data.length - 1);
     var rect = charBox(caret.node, offset);
