@@ -95,7 +95,7 @@
       var b = e.target.closest && e.target.closest(".qx-toc-item");
       if (!b || !built) return;
       var it = built.items[Array.prototype.indexOf.call(body.querySelectorAll(".qx-toc-item"), b)];
-      if (it) __qxJumpToEntry(it.idx, 14, false, it.marker);
+      if (it) __qxJumpToEntry(it.idx, 14, it.marker);
     });
     var col = $("reader-content");
     if (col) {

@@ -63,12 +63,6 @@
     if (typeof col.scrollBy === "function") col.scrollBy({ top: dy, behavior: "smooth" });
     else col.scrollTop += dy;
   }
-  function scrollTo(top) {
-    var col = area();
-    if (!col) return;
-    if (typeof col.scrollTo === "function") col.scrollTo({ top: Math.max(0, top), behavior: "smooth" });
-    else col.scrollTop = Math.max(0, top);
-  }
   function page() {
     var col = area();
     return col ? Math.max(140, 0.9 * col.clientHeight) : 500;
@@ -106,7 +100,7 @@
         if (el2 ? Math.max(0, __qxRelTop(el2, col) - 14) < s - 4 : targets[j].idx < topIdx) chosen = targets[j];
       }
     }
-    if (chosen) __qxJumpToEntry(chosen.idx, 14, true, chosen.marker);
+    if (chosen) __qxJumpToEntry(chosen.idx, 14, chosen.marker);
   }
 
   function onButton(el) {
@@ -119,8 +113,8 @@
     ArrowUp: function () { scrollBy(-90); }, k: function () { scrollBy(-90); }, K: function () { scrollBy(-90); },
     PageDown: function () { scrollBy(page()); },
     PageUp: function () { scrollBy(-page()); },
-    Home: function () { scrollTo(0); },
-    End: function () { var col = area(); if (col) scrollTo(col.scrollHeight); },
+    Home: function () { call("qxPlaceStart"); },
+    End: function () { call("qxPlaceEnd"); },
     ArrowRight: function () { sectionStep(1); }, "]": function () { sectionStep(1); },
     ArrowLeft: function () { sectionStep(-1); }, "[": function () { sectionStep(-1); },
     b: function () { call("toggleBookmark"); }, B: function () { call("toggleBookmark"); }

@@ -61,16 +61,10 @@
     return el ? Number(el.getAttribute("data-entry-idx")) : -1;
   };
 
-  // Brings entry idx `offset` px below the reading area's top edge; smooth when asked. Returns the element or null.
-  window.__qxJumpToEntry = function (idx, offset, smooth, marker) {
-    var col = document.getElementById("reader-content");
+  // Brings entry idx (its reference marker when asked) `offset` px below the reading area's top edge and holds it
+  // there while the blocks around it are laid out. Returns the element or null.
+  window.__qxJumpToEntry = function (idx, offset, marker) {
     var el = entryElement(idx, marker);
-    if (!col || !el) return null;
-    if (smooth && typeof col.scrollTo === "function") {
-      col.scrollTo({ top: Math.max(0, __qxRelTop(el, col) - offset), behavior: "smooth" });
-    } else {
-      __qxJumpTo(el, col, offset);
-    }
-    return el;
+    return el && qxHoldAt(el, offset) ? el : null;
   };
 })();

@@ -143,13 +143,13 @@
     var it = e.target.closest && e.target.closest(".mtoc-item");
     if (it) {
       var item = items[Number(it.getAttribute("data-t"))];
-      if (item) follow(__qxJumpToEntry(item.idx, 14, false, item.marker));
+      if (item) follow(__qxJumpToEntry(item.idx, 14, item.marker));
       qxContentsClose();
       return;
     }
     var ref = e.target.closest && e.target.closest(".qx-stgrid button[data-hst]");
     if (ref) {
-      var marker = __qxJumpToEntry(Number(ref.getAttribute("data-idx")), 14, true, true);
+      var marker = __qxJumpToEntry(Number(ref.getAttribute("data-idx")), 14, true);
       if (marker) {
         marker.classList.add("st-highlight");
         setTimeout(function () { marker.classList.remove("st-highlight"); }, 1600);

@@ -25,8 +25,9 @@ var currentMatchIdx = -1;
   }
 
   var ENTITIES = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'", nbsp: "\u00a0" };
+  // An entry's text as it reads: a line break (verse) is a space between the words on either side.
   function plain(html) {
-    return String(html || "").replace(/<[^>]*>/g, "").replace(/&(#x[0-9a-f]+|#[0-9]+|[a-z]+);/gi, function (all, name) {
+    return String(html || "").replace(/<br\s*\/?>/gi, " ").replace(/<[^>]*>/g, "").replace(/&(#x[0-9a-f]+|#[0-9]+|[a-z]+);/gi, function (all, name) {
       if (name.charAt(0) === "#") {
         var code = name.charAt(1).toLowerCase() === "x" ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10);
         return isFinite(code) ? String.fromCodePoint(code) : all;
@@ -93,10 +94,12 @@ var currentMatchIdx = -1;
 
   /* ---- marks ---- */
 
+  // The text nodes of an element in order, and its line breaks, which read as a space.
   function textNodes(el) {
     var nodes = [];
-    var walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT, {
+    var walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT, {
       acceptNode: function (n) {
+        if (n.nodeType === 1) return n.tagName === "BR" ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP;
         var p = n.parentElement;
         return p && p !== el && p.closest(".qx-steph") && el.contains(p.closest(".qx-steph"))
           ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT;
@@ -122,14 +125,15 @@ var currentMatchIdx = -1;
     var nodes = textNodes(el);
     if (!nodes.length) return [];
     var starts = [], joined = "";
-    nodes.forEach(function (n) { starts.push(joined.length); joined += n.data; });
+    var textOf = function (n) { return n.nodeType === 3 ? n.data : " "; };
+    nodes.forEach(function (n) { starts.push(joined.length); joined += textOf(n); });
     var found = find(joined);
     var firsts = [];
     for (var k = found.length - 1; k >= 0; k--) {
       var ms = found[k][0], me = found[k][1], marks = [];
       for (var i = nodes.length - 1; i >= 0; i--) {
-        var ns = starts[i], ne = ns + nodes[i].data.length;
-        if (ne <= ms || ns >= me) continue;
+        var ns = starts[i], ne = ns + textOf(nodes[i]).length;
+        if (ne <= ms || ns >= me || nodes[i].nodeType !== 3) continue;
         marks.unshift(wrapPiece(nodes[i], Math.max(ms, ns) - ns, Math.min(me, ne) - ns));
       }
       if (marks.length) {
@@ -219,14 +223,8 @@ var currentMatchIdx = -1;
     if (!first) return;
     (first.__qxParts || [first]).forEach(function (m) { m.classList.add("current"); });
     var col = area();
-    var idx = currentMatchIdx;
-    var place = function () {
-      if (currentMatchIdx !== idx || !first.isConnected) return;
-      if (col) __qxJumpTo(first, col, Math.round(col.clientHeight * 0.4));
-      else first.scrollIntoView({ block: "center" });
-    };
-    place();
-    [120, 300, 600].forEach(function (ms) { setTimeout(place, ms); });
+    if (col) __qxJumpTo(first, col, Math.round(col.clientHeight * 0.4));
+    else first.scrollIntoView({ block: "center" });
     markInView();
   }
 

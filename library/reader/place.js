@@ -40,60 +40,187 @@
     return el;
   }
 
-  function offsetFor(col, el, eo) {
-    return Math.max(0, __qxRelTop(el, col) + eo);
-  }
+  /* ---- Holding a place: the offset is set now and again every frame while the layout around it settles ---- */
 
-  // Puts entry ei, eo px in, at the top of the reading area, and holds it there for a few frames while
-  // fonts, pictures and blocks around it settle. Returns false when the entry has no block.
-  window.qxPlaceAt = function (ei, eo) {
-    var col = area();
-    if (!col || typeof ei !== "number" || !isFinite(ei)) return false;
-    var el = blockOf(col, ei);
-    if (!el) return false;
-    eo = typeof eo === "number" && isFinite(eo) ? eo : 0;
-    col.scrollTop = offsetFor(col, el, eo);
-    // Blocks near the view are laid out over the next frames and may differ from their estimated sizes: the
-    // place is held until three frames in a row need no correction (two seconds at most).
-    var frames = 0, calm = 0;
-    var hold = function () {
-      if (!el.isConnected || col.__qxPlaceToken !== token) return;
-      var want = offsetFor(col, el, eo);
-      if (Math.abs(col.scrollTop - want) > 1) { col.scrollTop = want; calm = 0; } else calm++;
-      if (calm < 3 && ++frames < 120) requestAnimationFrame(hold);
-    };
+  var holding = false; // a hold is running: the scroll events it causes are not the reader's own
+
+  // Sets the reading area to want() now and over the next frames, until three frames in a row need no correction
+  // (two seconds at most): chunks near the view are laid out over the next frames and may differ from their
+  // estimated sizes. want() returns null once its target is gone. Web fonts that arrive later rewrap every block;
+  // on a busy machine that is after those frames, so the place is held again once they are in. A newer hold, or the
+  // reader's own scroll or key, ends it.
+  function hold(col, want) {
     var token = {};
     col.__qxPlaceToken = token;
-    requestAnimationFrame(hold);
-    // Web fonts that arrive later rewrap every block; on a busy machine that is after the frames above, so the
-    // place is held again once they are in (unless the reader has moved meanwhile).
+    var frames = 0, calm = 0;
+    var set = function () {
+      var top = want();
+      if (top === null) return false;
+      top = Math.max(0, Math.min(top, col.scrollHeight - col.clientHeight));
+      if (Math.abs(col.scrollTop - top) > 1) { col.scrollTop = top; return true; }
+      return false;
+    };
+    var step = function () {
+      if (col.__qxPlaceToken !== token) return;
+      calm = set() ? 0 : calm + 1;
+      if (calm < 3 && ++frames < 120) requestAnimationFrame(step);
+      else { holding = false; remember(); }
+    };
+    holding = true;
+    set();
+    requestAnimationFrame(step);
     if (document.fonts && document.fonts.status === "loading") {
       document.fonts.ready.then(function () {
         if (col.__qxPlaceToken !== token) return;
         frames = 0;
         calm = 0;
-        requestAnimationFrame(hold);
+        holding = true;
+        requestAnimationFrame(step);
       });
     }
+  }
+
+  // Puts the element's top edge `offset` px below the reading area's top and holds it there. Every jump of the
+  // reader goes through here (contents, sections, find, bookmarks, notes), so each lands where it says although
+  // the blocks on the way are laid out only as they come near the view.
+  window.qxHoldAt = function (el, offset) {
+    var col = area();
+    if (!col || !el || !col.contains(el)) return false;
+    offset = typeof offset === "number" && isFinite(offset) ? offset : 14;
+    hold(col, function () { return el.isConnected ? __qxRelTop(el, col) - offset : null; });
     return true;
   };
 
+  // Puts entry ei, eo px in, at the top of the reading area, and holds it there. Returns false when the entry has
+  // no block.
+  window.qxPlaceAt = function (ei, eo) {
+    var col = area();
+    if (!col || typeof ei !== "number" || !isFinite(ei)) return false;
+    var el = blockOf(col, ei);
+    if (!el) return false;
+    return qxHoldAt(el, -(typeof eo === "number" && isFinite(eo) ? eo : 0));
+  };
+
+  // The very end of the text (every block inserted first), or its very start; held like any place.
+  window.qxPlaceEnd = function () {
+    var col = area();
+    if (!col) return;
+    if (typeof window.__qxEnsureAll === "function") __qxEnsureAll();
+    hold(col, function () { return col.scrollHeight - col.clientHeight; });
+  };
+  window.qxPlaceStart = function () {
+    var col = area();
+    if (col) hold(col, function () { return 0; });
+  };
+
   // A user's own scroll ends the holding, so it never fights the reader.
-  function release() { var col = area(); if (col) col.__qxPlaceToken = null; }
+  function release() {
+    var col = area();
+    if (col) col.__qxPlaceToken = null;
+    holding = false;
+  }
   ["wheel", "touchstart", "keydown", "pointerdown"].forEach(function (type) {
     window.addEventListener(type, release, { passive: true, capture: true });
   });
 
-  // Keeps the same words at the top while `change()` alters the layout (zoom, spacing, margins). The offset into
-  // the block is kept as a share of its height, since the block itself grows or shrinks.
+  /* ---- The words at the top: the first character of the line crossing the top edge ---- */
+
+  function caretAt(x, y) {
+    if (document.caretPositionFromPoint) {
+      var pos = document.caretPositionFromPoint(x, y);
+      return pos && pos.offsetNode ? { node: pos.offsetNode, offset: pos.offset } : null;
+    }
+    var r = document.caretRangeFromPoint ? document.caretRangeFromPoint(x, y) : null;
+    return r ? { node: r.startContainer, offset: r.startOffset } : null;
+  }
+
+  function charBox(node, offset) {
+    var range = document.createRange();
+    range.setStart(node, offset);
+    range.setEnd(node, Math.min(node.data.length, offset + 1));
+    return range.getClientRects()[0] || null;
+  }
+
+  function lineOf(node, rect) {
+    return parseFloat(getComputedStyle(node.parentElement).lineHeight) || rect.height || 1;
+  }
+
+  // A line with no more than this much of itself under the edge has been read past: the next one is the top line.
+  var READ_PAST = 4;
+
+  // {node, offset, share, width, height}: the character at the start of the top line and how much of its line
+  // lies above the edge (as a share of the line), with the window's size then. Null when the top holds no text.
+  function wordAtTop(col) {
+    var block = qxBlockAtLine(READ_PAST);
+    if (!block) return null;
+    var top = col.getBoundingClientRect().top;
+    var box = block.getBoundingClientRect();
+    var caret = caretAt(box.left + 1, Math.max(top, box.top) + READ_PAST);
+    if (!caret || caret.node.nodeType !== 3 || !block.contains(caret.node) || !caret.node.data.length) return null;
+    var offset = Math.min(caret.offset, caret.node.data.length - 1);
+    var rect = charBox(caret.node, offset);
+    if (!rect) return null;
+    return { node: caret.node, offset: offset, share: (rect.top - top) / lineOf(caret.node, rect),
+      width: window.innerWidth, height: window.innerHeight };
+  }
+
+  // Holds the remembered character at the top, its line as far above the edge as before.
+  function holdWord(col, word) {
+    if (!word || !word.node || !word.node.isConnected || !col.contains(word.node)) return false;
+    hold(col, function () {
+      var rect = word.node.isConnected ? charBox(word.node, word.offset) : null;
+      if (!rect) return null;
+      return col.scrollTop + rect.top - col.getBoundingClientRect().top - word.share * lineOf(word.node, rect);
+    });
+    return true;
+  }
+
+  function reading() {
+    var view = document.getElementById("reader-view");
+    return !!(view && view.classList.contains("open") && __qxBlocks.has(area()));
+  }
+
+  function resized(word) { return word.width !== window.innerWidth || word.height !== window.innerHeight; }
+
+  // The words at the top are remembered as the reader scrolls, so that a change of window (a resize, a turn of the
+  // phone) can bring them back: by the time the browser tells of the change, the old layout is gone. A scroll that
+  // comes with the change itself (the window at another size) is not the reader's and is not remembered.
+  var lastWord = null, pending = 0;
+  function remember() {
+    pending = 0;
+    var col = area();
+    if (!col || holding || !reading() || (lastWord && resized(lastWord))) return;
+    lastWord = wordAtTop(col) || { place: qxReadingPlace(), width: window.innerWidth, height: window.innerHeight };
+  }
+  function rememberSoon() { if (!pending) pending = requestAnimationFrame(remember); }
+
+  function onResize() {
+    var col = area();
+    if (!col || !lastWord || !reading() || !resized(lastWord)) return;
+    var word = lastWord;
+    lastWord = null;
+    if (!(word.node ? holdWord(col, word) : word.place && qxPlaceAt(word.place.ei, word.place.eo))) rememberSoon();
+  }
+
+  __qxOnBoot("reader/place", function () {
+    var col = area();
+    if (col) col.addEventListener("scroll", rememberSoon, { passive: true });
+    window.addEventListener("resize", onResize);
+  });
+
+  // Keeps the same words at the top while `change()` alters the layout (zoom, spacing, margins): the first
+  // character of the top line stays on the top line. Without text at the top, the offset into the block is kept as
+  // a share of its height, since the block itself grows or shrinks.
   window.qxKeepPlace = function (change) {
     var col = area();
-    var place = col && document.getElementById("reader-view") &&
-      document.getElementById("reader-view").classList.contains("open") ? qxReadingPlace() : null;
+    if (!reading()) { change(); return; }
+    var word = wordAtTop(col);
+    var place = qxReadingPlace();
     var el = place && __qxBlocks.of(col, place.ei);
     var share = el && place.eo > 0 ? place.eo / Math.max(1, el.getBoundingClientRect().height) : null;
     change();
-    if (!el) return;
+    lastWord = null;
+    if (holdWord(col, word) || !el) return;
     var eo = share === null ? place.eo : share * el.getBoundingClientRect().height;
     qxPlaceAt(place.ei, eo);
   };

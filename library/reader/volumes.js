@@ -107,8 +107,7 @@
       var work = qxResolveDialogue(b.getAttribute("data-go"));
       if (!work) return;
       openReader(work);
-      var col = document.getElementById("reader-content");
-      if (col) col.scrollTop = 0;
+      if (typeof qxPlaceStart === "function") qxPlaceStart();
     });
   });
 

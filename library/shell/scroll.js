@@ -12,6 +12,8 @@
   window.__qxJumpTo = function (el, container, offset) {
     if (!el || !container) return;
     if (offset === undefined || offset === null) offset = 14;
+    // In the reader, the place is held while the blocks around it are laid out (reader/place.js).
+    if (container.id === "reader-content" && typeof window.qxHoldAt === "function" && window.qxHoldAt(el, offset)) return;
     function target() {
       return Math.max(0, window.__qxRelTop(el, container) - offset);
     }

@@ -351,11 +351,10 @@
   function goTo(bm) {
     var col = $("reader-content");
     if (!col) return;
-    var target = null;
-    if (typeof bm.ei === "number") target = col.querySelector('[data-entry-idx="' + bm.ei + '"]');
+    var target = typeof bm.ei === "number" ? __qxJumpToEntry(bm.ei, 70) : null;
     if (!target && bm.st) target = col.querySelector('[data-st="' + CSS.escape(bm.st) + '"]');
     if (target) {
-      col.scrollTo({ top: Math.max(0, __qxRelTop(target, col) - 70), behavior: "smooth" });
+      __qxJumpTo(target, col, 70);
       var block = target.closest(".narrative-block, .dialogue-block, .maxim-block, .section-header-block") || target;
       tint(block);
     } else if (typeof bm.scrollTop === "number") {

@@ -245,10 +245,6 @@
 
   function pointOut(col, passage) {
     __qxJumpTo(passage, col, 40);
-    setTimeout(function () {
-      var off = __qxRelTop(passage, col) - col.scrollTop;
-      if (Math.abs(off - 40) > 6) col.scrollTop = Math.max(0, __qxRelTop(passage, col) - 40);
-    }, 250);
     passage.classList.add("qx-nb-flash");
     setTimeout(function () { passage.classList.remove("qx-nb-flash"); }, 2600);
     nb.ribbonsSoon();

@@ -34,12 +34,7 @@
   function bringIntoView(block) {
     var box = document.getElementById("reader-content");
     if (!box) return;
-    var place = function () {
-      if (!block.isConnected) return;
-      box.scrollTop = Math.max(0, __qxRelTop(block, box) - box.clientHeight * 0.35);
-    };
-    place();
-    [120, 300, 600].forEach(function (ms) { setTimeout(place, ms); });
+    __qxJumpTo(block, box, Math.round(box.clientHeight * 0.35));
     flash(block);
   }
 
