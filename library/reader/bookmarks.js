@@ -45,8 +45,6 @@
     return Array.isArray(list) ? list : [];
   };
 
-  function clean(s) { return String(s || "").replace(/\s+/g, " ").trim(); }
-
   // The block of the passage being read: one whose reference marker stands in the first 60 px of the view (the
   // last such), else the block at the top.
   function passageBlock(col) {
@@ -64,7 +62,7 @@
     try {
       var block = passageBlock(col);
       var body = block && block.querySelector(".narrative-text, .speech-text, .section-header-text");
-      var text = clean(body ? body.textContent : "");
+      var text = body ? __qxPassageText.oneLine(__qxPassageText.lines(body)) : "";
       return text.length > 80 ? text.slice(0, 80) + "…" : text;
     } catch (e) {
       return "";

@@ -5,7 +5,8 @@
 
    A record: {c: colour of a whole-passage highlight, ranges: [[start, end, colour], …] (merged, sorted),
    hs: [[text, colour], …] (the text of each range), v: 6, note, nq: the words the note was written on,
-   st: the block's reference, snip: the first 70 characters of the block}. A record lives only while it has `c`,
+   st: the block's reference, at: the nearest heading when the block has no reference (its place in citations),
+   snip: the first 70 characters of the block}. A record lives only while it has `c`,
    a `note` or ranges.
 
    Maps are cached for drawing, but a change is never written from the cache: each change (a patch of one record)
@@ -201,17 +202,20 @@
 
   // --- derived fields -----------------------------------------------------------------------------------------------
 
-  // The `hs` list of a record: the collapsed text of each range, empty ones left out.
-  function rangeTexts(blockText, ranges) {
+  // The `hs` list of a record: the text of each range with its lines, `sliceOf(start, end)` giving it, empty ones
+  // left out.
+  function rangeTexts(sliceOf, ranges) {
     var out = [];
     (ranges || []).forEach(function (r) {
-      var t = collapse(blockText.slice(r[0], r[1]));
+      var t = lined(sliceOf(r[0], r[1]));
       if (t) out.push([t, r[2]]);
     });
     return out;
   }
 
-  function quoteOf(text) { return collapse(text).slice(0, QUOTE_MAX); }
+  // Quoted words keep their line breaks; a snippet is one line.
+  function lined(text) { return __qxPassageText.tidy(text); }
+  function quoteOf(text) { return lined(text).slice(0, QUOTE_MAX); }
   function snipOf(text) { return collapse(text).slice(0, SNIP_MAX); }
 
   // --- import and export --------------------------------------------------------------------------------------------
@@ -240,7 +244,7 @@
       if (!Array.isArray(rec.hs) || !rec.hs.every(function (h) {
         return Array.isArray(h) && h.length === 2 && shortString(h[0], NOTE_MAX) && isColour(h[1]);
       })) return null;
-      if (out.ranges && rec.hs.length) out.hs = rec.hs.map(function (h) { return [collapse(h[0]), h[1]]; });
+      if (out.ranges && rec.hs.length) out.hs = rec.hs.map(function (h) { return [lined(h[0]), h[1]]; });
     }
     if (hasOwn(rec, "note") && rec.note != null) {
       if (!shortString(rec.note, NOTE_MAX)) return null;
@@ -253,6 +257,10 @@
     if (hasOwn(rec, "st") && rec.st != null) {
       if (!shortString(rec.st, 200)) return null;
       out.st = rec.st;
+    }
+    if (hasOwn(rec, "at") && rec.at != null) {
+      if (!shortString(rec.at, 200)) return null;
+      out.at = rec.at;
     }
     if (hasOwn(rec, "snip") && rec.snip != null) {
       if (typeof rec.snip !== "string") return null;

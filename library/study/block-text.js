@@ -143,16 +143,37 @@
     parents.forEach(function (p) { p.normalize(); });
   }
 
-  function cleanText(el) {
-    var copy = el.cloneNode(true);
-    copy.querySelectorAll(".qx-steph, .qx-mark-btn, .qx-note, .narrative-st, .block-copy-btn").forEach(function (n) { n.remove(); });
-    return copy.textContent;
-  }
-
-  // The passage as it reads: its text element's words, blanks collapsed.
+  // The passage as it reads: its text element's words, one line per line of the source.
   function readingText(block) {
     var el = block.querySelector(".speech-text, .narrative-text, .maxim-english") || block;
-    return cleanText(el).replace(/(\S)[ \t\u00a0]{2,}(?=\S)/g, "$1 ").replace(/\s+/g, " ").trim();
+    return __qxPassageText.lines(el, SKIP);
+  }
+
+  // Block-text offsets at which a line break (<br>) stands.
+  function breaks(block) {
+    var walker = document.createTreeWalker(block, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
+      acceptNode: function (node) {
+        if (node.nodeType === 3) return NodeFilter.FILTER_ACCEPT;
+        if (node.matches(SKIP) || (node.hasAttribute("data-entry-idx") && node !== block)) return NodeFilter.FILTER_REJECT;
+        return node.nodeName === "BR" ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP;
+      }
+    });
+    var out = [], at = 0;
+    for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+      if (n.nodeType === 3) at += n.data.length; else out.push(at);
+    }
+    return out;
+  }
+
+  // The block text from `start` to `end` with its lines: a <br> inside the span becomes "\n".
+  function lineSlice(block, start, end) {
+    var all = text(block), out = "", from = start;
+    breaks(block).forEach(function (b) {
+      if (b <= from || b >= end) return;
+      out += all.slice(from, b) + "\n";
+      from = b;
+    });
+    return __qxPassageText.tidy(out + all.slice(from, end));
   }
 
   // The block's reference label; a block whose label is not repeated on screen (its predecessor shows the same one)
@@ -166,6 +187,32 @@
     var e = n ? n.entries[+block.getAttribute("data-entry-idx")] : null;
     var st = e && typeof e.st === "string" ? e.st : "";
     return st === "?" || st === "—" ? "" : st;
+  }
+
+  // An entry's markup as plain text, on one line.
+  function plain(html) {
+    scratch.innerHTML = String(html || "").replace(/<br\s*\/?>/gi, " ");
+    var t = __qxPassageText.oneLine(scratch.content.textContent);
+    scratch.innerHTML = "";
+    return t;
+  }
+
+  // A journal entry's dateline: a first line wholly in italics that names a year ("Clark, May 15, 1804").
+  var DATELINE = /^\s*<i>([^<]*\b1[5-9]\d\d\b[^<]*)<\/i>\s*<br\s*\/?>/i;
+
+  // The nearest place above entry `entry` that a reader can find by eye: the entry's own dateline or the last one
+  // before it, or the last heading before it (a paper, chapter, letter or month), whichever is nearer; a heading is
+  // named up to its first colon ("Federalist No. 10"). "" when there is none.
+  function heading(key, entry) {
+    var n = numberingOf(key);
+    if (!n || !(entry >= 0)) return "";
+    for (var i = Math.min(entry, n.entries.length - 1); i >= 0; i--) {
+      var e = n.entries[i] || {};
+      if (e.sp === "HDR") return plain(e.t).split(": ")[0];
+      var date = DATELINE.exec(e.t || "");
+      if (date) return plain(date[1]);
+    }
+    return "";
   }
 
   // Length of a passage's text from its entry, without rendering it (for checking imported offsets): null when the
@@ -193,7 +240,14 @@
     wrap: wrap,
     unwrapAll: unwrapAll,
     readingText: readingText,
+    lineSlice: lineSlice,
     reference: reference,
+    heading: heading,
+    // The place of a passage block: its reference label, else the nearest heading; `heading` is set for the latter.
+    placeOf: function (block, key) {
+      var st = reference(block, key);
+      return { st: st, heading: st ? "" : heading(key, +block.getAttribute("data-entry-idx")) };
+    },
     lengthOf: lengthOf
   };
 })();

@@ -94,7 +94,7 @@
           if (!ok) console.warn("[qx]", "highlight " + r[0] + "–" + r[1] + " of passage " + id + " no longer fits its text; skipped");
         });
         block.setAttribute("data-qx-rs", sig);
-        if (!rec.hs) ANN.derive(key, no, { hs: ANN.rangeTexts(BT.text(block), rec.ranges) });
+        if (!rec.hs) ANN.derive(key, no, { hs: ANN.rangeTexts(function (s, e) { return BT.lineSlice(block, s, e); }, rec.ranges) });
       } else if (drawn) {
         block.removeAttribute("data-qx-rs");
       }

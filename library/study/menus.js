@@ -80,7 +80,8 @@
   }
 
   function passageFields(block, key) {
-    return { st: BT.reference(block, key), snip: ANN.snipOf(BT.readingText(block)) };
+    var place = BT.placeOf(block, key);
+    return { st: place.st, at: place.heading, snip: ANN.snipOf(BT.readingText(block)) };
   }
 
   function done() {
@@ -111,9 +112,9 @@
 
   function passageQuote(block, action) {
     var key = workKey();
-    var quote = BT.readingText(block), ref = BT.reference(block, key), speaker = __qxStudyUtil.speakerLabel(block);
+    var quote = BT.readingText(block), place = BT.placeOf(block, key), speaker = __qxStudyUtil.speakerLabel(block);
     done();
-    action(quote, ref, speaker);
+    action(quote, place.st, speaker, place.heading);
   }
 
   __qxStudyUtil.passageMenu = function (block, anchor) {
@@ -151,7 +152,7 @@
     function save(edit) {
       var result = ANN.change(key, no, function (rec) {
         var ranges = edit(rec.ranges);
-        return { ranges: ranges, hs: ranges.length ? ANN.rangeTexts(BT.text(block), ranges) : null, v: ranges.length ? ANN.VERSION : null };
+        return { ranges: ranges, hs: ranges.length ? ANN.rangeTexts(function (s, e) { return BT.lineSlice(block, s, e); }, ranges) : null, v: ranges.length ? ANN.VERSION : null };
       });
       done();
       return result;

@@ -61,7 +61,7 @@
     function save() {
       var text = area.value.trim();
       if (!text) { remove(); return; }
-      var patch = { note: text, st: ref, snip: ANN.snipOf(BT.readingText(block)) };
+      var patch = { note: text, st: ref, at: ref ? null : BT.heading(key, +block.getAttribute("data-entry-idx")), snip: ANN.snipOf(BT.readingText(block)) };
       if (quote) patch.nq = ANN.quoteOf(quote);
       var saved = ANN.change(key, no, patch).saved;
       close();
@@ -71,7 +71,7 @@
     // Deleting (or saving an empty note) can be undone: Undo puts the note and its quote back as they were.
     function remove() {
       var before = ANN.read(key)[String(no)] || {};
-      var was = { note: before.note || null, nq: before.nq || null, st: before.st || ref, snip: before.snip || null };
+      var was = { note: before.note || null, nq: before.nq || null, st: before.st || ref, at: before.at || null, snip: before.snip || null };
       var saved = ANN.change(key, no, { note: null, nq: null }).saved;
       close();
       if (!was.note) return;

@@ -50,7 +50,7 @@
       type: "bm", key: key, id: str(bm.id),
       position: hasEi ? bm.ei : scrollTop / 1000,
       ei: hasEi ? bm.ei : null, scrollTop: scrollTop,
-      hasHl: false, st: bm.st || null,
+      hasHl: false, st: bm.st || null, at: str(bm.at) || null,
       text: bookmarkText(bm, info.title),
       quotes: [], c: null,
       note: str(bm.note),
@@ -76,7 +76,7 @@
     return {
       type: note ? "note" : "hl", key: key, id: "a" + idx,
       position: Number(idx), ei: null, scrollTop: 0,
-      hasHl: hasHl, st: rec.st || null,
+      hasHl: hasHl, st: rec.st || null, at: str(rec.at) || null,
       text: str(rec.snip),
       quotes: quotes, c: rec.c || (quotes[0] && quotes[0].colour) || "y",
       note: note, labels: [],
@@ -123,7 +123,7 @@
   }
 
   function haystack(it) {
-    return [it.title, it.author, it.text, it.note, it.st || ""].concat(it.labels, it.quotes.map(function (q) { return q.text; }))
+    return [it.title, it.author, it.text, it.note, it.st || "", it.at || ""].concat(it.labels, it.quotes.map(function (q) { return q.text; }))
       .join(" ").toLowerCase();
   }
 
@@ -179,7 +179,7 @@
     groups.forEach(function (list) {
       out.push("## " + md.inline(list[0].title) + (list[0].author ? " — " + md.inline(list[0].author) : ""), "");
       list.slice().sort(function (a, b) { return a.position - b.position; }).forEach(function (it) {
-        var head = "- **" + kindOf(it) + "**", st = md.lines(it.st || "", "  ");
+        var head = "- **" + kindOf(it) + "**", st = md.lines(it.st || it.at || "", "  ");
         if (st) head += " · " + st;
         if (it.labels.length) {
           head += " · " + it.labels.map(function (l) { return "#" + md.inline(l.replace(/\s+/g, "-")); }).join(" ");

@@ -57,15 +57,24 @@
     return { title: rec.en || rec.title || key, author: author || "", color: rec.color || null };
   }
 
+  // Items saved before places were kept get theirs from the work's headings, when its text is loaded.
+  function withPlace(it) {
+    if (it.st || it.at) return it;
+    var BT = __qxBlockText;
+    var entry = it.type === "bm" ? it.ei : BT.entryOf(it.position, it.key);
+    if (entry !== null && entry >= 0) it.at = BT.heading(it.key, entry) || null;
+    return it;
+  }
+
   function allItems() {
     var maps = __qxStudyUtil.annMaps();
-    return core.buildItems(getBookmarks(), maps, workInfo);
+    return core.buildItems(getBookmarks(), maps, workInfo).map(withPlace);
   }
 
   /* ---- Cards ---- */
 
   function placeLabel(it) {
-    if (it.st) return it.st;
+    if (it.st || it.at) return it.st || it.at;
     if (it.type === "bm" && it.ei === null && !it.text) return it.scrollTop < 600 ? "The opening" : "Saved place";
     return "";
   }

@@ -122,7 +122,7 @@
     };
     li.addEventListener("click", go);
     var head = el("div", "qx-item-head");
-    var label = rec.st ? rec.st : "§ " + (+id + 1);
+    var label = rec.st || rec.at || "§ " + (+id + 1);
     var ref = button(label, "Go to this passage", "qx-item-ref", go);
     ref.setAttribute("aria-label", label + ", go to this passage");
     head.appendChild(ref);

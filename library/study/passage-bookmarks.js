@@ -145,10 +145,9 @@
     return null;
   }
 
+  // The passage's words with their lines.
   function passageText(passage) {
-    var copy = passage.cloneNode(true);
-    copy.querySelectorAll(NOT_TEXT).forEach(function (n) { n.remove(); });
-    return clean(copy.textContent);
+    return __qxPassageText.lines(passage, NOT_TEXT);
   }
 
   function resolved(key) {
@@ -161,7 +160,8 @@
     if (!col || !key || isNaN(ei)) return;
     if (qxBookmarksOf(key).some(function (b) { return b.ei === ei; })) { nb.toast("Already bookmarked"); return; }
     var st = referenceFor(col, passage);
-    var text = passageText(passage);
+    var text = passageText(passage), line = clean(text);
+    var at = st ? "" : __qxBlockText.heading(key, ei);
     var rec = resolved(key) || {};
     var now = Date.now();
     var bm = {
@@ -172,9 +172,10 @@
       st: st,
       ei: ei,
       text: text.slice(0, 240),
-      snippet: text.length > 80 ? text.slice(0, 80) + "…" : text,
+      snippet: line.length > 80 ? line.slice(0, 80) + "…" : line,
       ts: now
     };
+    if (at) bm.at = at;
     nb.told(appendBookmark(key, bm), st ? "Bookmarked at " + st : "Bookmarked", function () { withoutBookmark(key, bm.id); }, "Bookmark");
   };
 

@@ -35,10 +35,12 @@
 
   // --- line breaking ------------------------------------------------------------------------------------------------
 
-  // Words with their widths at the context's font; a word wider than the line is broken into pieces that fit.
+  // Words with their widths at the context's font; a word wider than the line is broken into pieces that fit. A line
+  // break of the quotation is a word of its own, `br`, that ends a line.
   function measureWords(ctx, text, width) {
     var out = [];
-    text.split(/\s+/).filter(Boolean).forEach(function (word) {
+    text.split(/[^\S\n]+|(?=\n)|(?<=\n)/).filter(Boolean).forEach(function (word) {
+      if (word === "\n") { out.push({ t: "", w: 0, br: true }); return; }
       var w = ctx.measureText(word).width;
       if (w <= width) { out.push({ t: word, w: w }); return; }
       var piece = "";
@@ -55,6 +57,7 @@
   function greedy(words, space, width) {
     var lines = [], line = [], used = 0;
     words.forEach(function (word) {
+      if (word.br) { lines.push(line); line = []; used = 0; return; }
       var add = line.length ? space + word.w : word.w;
       if (line.length && used + add > width) { lines.push(line); line = [word]; used = word.w; }
       else { line.push(word); used += add; }
@@ -272,6 +275,7 @@
       });
       var layout = draw(canvas, state.style, quote, citation);
       modal.setAttribute("data-size", layout.size);
+      modal.setAttribute("data-lines", JSON.stringify(layout.lines));
       if (layout.cut) modal.setAttribute("data-cut", "true");
       else modal.removeAttribute("data-cut");
       return toBlob(canvas).then(function (blob) {
@@ -289,10 +293,10 @@
   }
 
   // Builds the citation, draws the card and opens its modal; resolves when the image is shown.
-  __qxStudyUtil.quoteCard = function (quote, reference, speaker) {
-    var q = String(quote || "").replace(/\s+/g, " ").trim();
+  __qxStudyUtil.quoteCard = function (quote, reference, speaker, heading) {
+    var q = __qxPassageText.tidy(quote);
     if (!q) return Promise.resolve();
-    return openModal(q, __qxStudyUtil.citation(reference, speaker)).catch(function (e) {
+    return openModal(q, __qxStudyUtil.citation(reference, speaker, heading)).catch(function (e) {
       console.warn("[qx]", e);
       __qxStudyUtil.toast("Could not make the card");
     });

@@ -32,13 +32,10 @@
     try { getSelection().removeAllRanges(); } catch (e) { /* nothing selected */ }
   }
 
-  // The selected words: the selection's contents without inline reference markers, labels or controls.
+  // The selected words with their lines, without inline reference markers, labels or controls.
   function selectedText(range) {
-    var frag = range.cloneContents();
-    frag.querySelectorAll(".qx-steph, .narrative-st, .qx-mark-btn, .qx-note, .block-copy-btn").forEach(function (n) { n.remove(); });
-    // Passages read as separate sentences, not run together.
-    frag.querySelectorAll(BT.PASSAGE + ", .section-header-block").forEach(function (b) { b.appendChild(document.createTextNode(" ")); });
-    return ANN.collapse(frag.textContent || String(getSelection()));
+    return __qxPassageText.lines(range, ".qx-steph, .narrative-st, .qx-mark-btn, .qx-note, .block-copy-btn") ||
+      __qxPassageText.tidy(String(getSelection()));
   }
 
   function passageOf(node) {
@@ -55,6 +52,7 @@
       if (!range.intersectsNode(block)) return;
       var no = BT.numberOf(block, key);
       var text = BT.text(block);
+      var place = BT.placeOf(block, key);
       if (no < 0 || !text.length) return;
       var len = text.length;
       var start = block.contains(range.startContainer) ? BT.offsetOf(block, range.startContainer, range.startOffset, 0) : 0;
@@ -65,8 +63,8 @@
       ANN.change(key, no, function (rec) {
         var ranges = ANN.cutRanges(rec.ranges, start, end, colour);
         return {
-          ranges: ranges, hs: ANN.rangeTexts(text, ranges), v: ANN.VERSION,
-          st: BT.reference(block, key), snip: ANN.snipOf(BT.readingText(block))
+          ranges: ranges, hs: ANN.rangeTexts(function (s, e) { return BT.lineSlice(block, s, e); }, ranges), v: ANN.VERSION,
+          st: place.st, at: place.heading, snip: ANN.snipOf(BT.readingText(block))
         };
       });
     });
@@ -82,7 +80,8 @@
     var speaker = __qxStudyUtil.speakerLabel(s.block);
     closeToolbar();
     __qxStudyUtil.closeMenus();
-    action(s.text, BT.reference(s.block, workKey()), speaker);
+    var place = BT.placeOf(s.block, workKey());
+    action(s.text, place.st, speaker, place.heading);
   }
 
   function toolButton(label, title, cls, action) {

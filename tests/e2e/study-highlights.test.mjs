@@ -122,7 +122,8 @@ test('removing highlights: the record goes with its last mark unless a note keep
 test('the note editor: a quote capped at 400 characters, saving, and an empty note deleting the record', async () => {
   const page = await studyPage(lib);
   await select(page, 10, 0, 12, 150); // three filler paragraphs, over 500 characters
-  const selected = await page.evaluate(() => getSelection().toString().replace(/\s+/g, ' ').trim());
+  // Each passage of the selection is a line of the quote.
+  const selected = await page.evaluate(() => getSelection().toString().split(/\n+/).map((l) => l.replace(/\s+/g, ' ').trim()).filter(Boolean).join('\n'));
   assert.ok(selected.length > 500);
   await page.click('#qx-seltool button[title="Add note"]');
   await page.waitForSelector('.qx-note-edit textarea:focus');
