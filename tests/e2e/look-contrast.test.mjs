@@ -98,3 +98,41 @@ test('no serious or critical axe-core violation and no weak gradient text on any
   }
   assert.deepEqual(found, []);
 });
+
+// Every colour of highlight over passages that carry reference labels, the Saved view over the home, and the home
+// itself, at a phone's width and a desktop's.
+const MARKED = 'day-of-doom';
+const MARKS = Object.fromEntries(['gold', 'green', 'blue', 'pink'].flatMap((c, i) => [
+  [String(55 + 2 * i), { c, st: 'I', snip: 'x' }],
+  [String(56 + 2 * i), { ranges: [[0, 40, c]], hs: [['x', c]], v: 6, st: 'I', snip: 'x', note: 'A note.' }]
+]));
+const MARKED_SURFACES = [
+  ['home', async () => {}],
+  ['reader with highlights', async (p) => {
+    await p.evaluate((k) => openReader(qxResolveDialogue(k)), MARKED);
+    await p.waitForSelector('#reader-content .qx-hl-pink');
+    await p.evaluate(() => qxGoToPassage("day-of-doom", 56));
+    await p.waitForTimeout(700);
+  }],
+  ['Saved view', (p) => p.evaluate(() => qxOpenSaved('all'))]
+];
+
+for (const width of [400, 1280]) {
+  test(`highlights, the Saved view and the home at ${width} px: every text 4.5:1 in every theme`, { timeout: 600000 }, async () => {
+    const page = await lib.open('/', { width, seed: { ['qx_ann:' + MARKED]: JSON.stringify(MARKS) } });
+    await page.waitForSelector('#qx-tb2 .qx-tb2-tabs');
+    const found = [];
+    for (const [name, open] of MARKED_SURFACES) {
+      await open(page);
+      await page.waitForTimeout(350);
+      for (const theme of THEMES) {
+        await page.evaluate((t) => qxSetTheme(t), theme);
+        const serious = (await lib.axe(page, { rules: COLOUR_RULES })).filter((v) => v.impact === 'serious' || v.impact === 'critical');
+        for (const v of serious) found.push(`${theme} / ${name}: ${v.id} ${v.targets.slice(0, 4).join(' | ')}`);
+      }
+      await page.evaluate(() => document.querySelector('#qx-nb.open .qx-nb-back')?.click());
+      await page.evaluate(close);
+    }
+    assert.deepEqual(found, []);
+  });
+}
