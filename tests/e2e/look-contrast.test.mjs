@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Text contrast and the other serious axe-core rules on every main surface in all five themes: the home, the
 // detail sheet, the author view, the search dialog, the full-text panel, the Continue page, the reader with its
-// find bar, and the reader settings panel. Gradients are checked at their lightest and darkest colour, which
+// find bar, and the reader settings panel; at 400 and 1280 px, passages in every highlight colour and the Saved
+// view. Gradients are checked at their lightest and darkest colour, which
 // axe-core cannot do.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
