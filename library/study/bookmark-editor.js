@@ -96,19 +96,31 @@
     input.placeholder = "New label";
     input.setAttribute("aria-label", "New label");
     var add = button("qx-nb-edit-addbtn", "Add");
+    // The count of characters as the user types, so that the limit is told before the field refuses a character.
+    var count = el("span", "qx-nb-edit-count");
+    count.id = "qx-nb-edit-count";
+    count.setAttribute("aria-live", "polite");
+    input.setAttribute("aria-describedby", count.id);
+    function showCount() {
+      var n = input.value.length;
+      count.textContent = !n ? "" : n >= input.maxLength ? input.maxLength + " of " + input.maxLength + ": a label holds no more" : n + " of " + input.maxLength;
+      count.classList.toggle("full", n >= input.maxLength);
+    }
+    input.addEventListener("input", showCount);
     function addLabel() {
       var label = input.value.replace(/\s+/g, " ").trim();
       if (!label) return;
       if (offered.indexOf(label) < 0) offered.push(label);
       if (chosen.indexOf(label) < 0) chosen.push(label);
       input.value = "";
+      showCount();
       drawChips();
     }
     add.addEventListener("click", addLabel);
     input.addEventListener("keydown", function (e) {
       if (e.key === "Enter") { e.preventDefault(); addLabel(); }
     });
-    addRow.append(input, add);
+    addRow.append(input, add, count);
 
     var actions = el("div", "qx-nb-edit-actions");
     var cancel = button("qx-nb-edit-cancel", "Cancel");

@@ -82,3 +82,24 @@ test('the settings panel follows the top bar in the tab order and takes the focu
   });
   assert.ok(order, 'the panel comes before the note references');
 });
+
+test('a footnote reference focused from the keyboard shows the gold ring', async () => {
+  const p = await page();
+  await p.evaluate((k) => openReader(qxResolveDialogue(k)), WORK);
+  await p.waitForSelector('#reader-content sup.fn-ref');
+  // Focus reaches it by Tab from the element just before it, as a keyboard user's would.
+  await p.evaluate(() => {
+    const s = document.querySelector('#reader-content sup.fn-ref');
+    const before = document.createElement('button');
+    before.id = 'before-ref';
+    s.parentNode.insertBefore(before, s);
+    before.focus();
+  });
+  await p.keyboard.press('Tab');
+  const ring = await p.evaluate(() => {
+    const s = document.activeElement;
+    const c = getComputedStyle(s);
+    return { ref: s.matches('sup.fn-ref'), outline: c.outlineStyle + ' ' + c.outlineWidth };
+  });
+  assert.deepEqual(ring, { ref: true, outline: 'solid 2px' });
+});

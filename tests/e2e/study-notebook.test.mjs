@@ -381,3 +381,29 @@ test('the empty view invites, and the notebook and its editor pass axe in every 
   }
   await lib.screenshots(full, 'notebook-editor');
 });
+
+test('the label field counts its characters and says so at the 28-character limit; the sort menu has the gold ring', async () => {
+  const page = await seeded();
+  await openSaved(page);
+  await page.click('#qx-nb .qx-nb-card[data-id="p0_5"] .qx-nb-edit');
+  await page.waitForSelector('#qx-nb-edit');
+  const count = () => page.textContent('#qx-nb-edit .qx-nb-edit-count');
+  assert.equal(await count(), '');
+  await page.focus('#qx-nb-edit .qx-nb-edit-new');
+  await page.keyboard.type('To reread');
+  assert.equal(await count(), '9 of 28');
+  await page.keyboard.type('x'.repeat(25)); // six more than the field takes
+  assert.equal(await page.inputValue('#qx-nb-edit .qx-nb-edit-new'), 'To reread' + 'x'.repeat(19));
+  assert.equal(await count(), '28 of 28: a label holds no more');
+  await page.keyboard.press('Enter');
+  assert.equal(await count(), '');
+  await page.click('#qx-nb-edit .qx-nb-edit-cancel');
+
+  await page.focus('#qx-nb .qx-nb-f[data-f="all"]');
+  for (let i = 0; i < 12 && !(await page.evaluate(() => document.activeElement.matches('.qx-nb-sort'))); i++) await page.keyboard.press('Tab');
+  const ring = await page.$eval('#qx-nb .qx-nb-sort', (s) => {
+    const c = getComputedStyle(s);
+    return { focused: document.activeElement === s, width: c.outlineWidth, style: c.outlineStyle, offset: c.outlineOffset };
+  });
+  assert.deepEqual(ring, { focused: true, width: '2px', style: 'solid', offset: '2px' });
+});
