@@ -112,7 +112,7 @@ const MARKED_SURFACES = [
   ['reader with highlights', async (p) => {
     await p.evaluate((k) => openReader(qxResolveDialogue(k)), MARKED);
     await p.waitForSelector('#reader-content .qx-hl-pink');
-    await p.evaluate(() => qxGoToPassage("day-of-doom", 56));
+    await p.evaluate(() => document.querySelector('#reader-content [data-qx-idx="56"]').scrollIntoView({ block: 'center' }));
     await p.waitForTimeout(700);
   }],
   ['Saved view', (p) => p.evaluate(() => qxOpenSaved('all'))]
