@@ -18,6 +18,12 @@
 //   shards[n] up to the next shard's first: u32 offsets (one per word, plus the end) into the gaps that follow, each
 //   entry number as the gap from the one before (the first from -1), as LEB128 varints. A shard holds about
 //   SHARD_BYTES of gaps (a word with more has one to itself), so that a query reads little beyond the words it needs.
+// app/data/search/positions/<n>.bin, read only by a phrase: for the same words as postings/<n>.bin, where in each
+//   of their entries they stand: u32 offsets (one per word, plus the end) into the bytes that follow, each word's
+//   entries in its postings' order, each as its number of places then each place as the gap from the one before
+//   (the first from -1), as LEB128 varints; a place is the number of the word among the entry's words (wordRuns).
+//   A joined spelling ("today~") has no places, nor has a word held by more than a quarter of all entries (the
+//   search never narrows by those, so never reads their places): their bytes are left out.
 // app/data/search/<key>/<chunk>.json: {"t": [stripped text of each entry], "s": [its label or null]}.
 // app/data/search/heads/<n>.json: {"texts": [the first chunk of each text of meta.heads[n], as above]}, read instead
 //   of those chunks one by one by a query that wants several of them (a query of common words wants nearly all).
@@ -98,9 +104,14 @@ export function bookIndexPart(book, core) {
     entries: book.entries.map((e) => {
       const stripped = typeof e.t === 'string' && e.t ? core.stripEntry(e.t) : '';
       const folded = core.foldMap(stripped).folded, pairs = joinedPairs(folded);
-      const words = new Set(core.wordRuns(folded));
+      const places = new Map();
+      core.wordRuns(folded).forEach((w, at) => {
+        if (!places.has(w)) places.set(w, []);
+        places.get(w).push(at);
+      });
+      const words = new Set(places.keys());
       pairs.hyphened.forEach((w) => words.add(w + JOINED));
-      return { t: stripped, s: e.st == null ? null : e.st, words: [...words], spaced: pairs.spaced };
+      return { t: stripped, s: e.st == null ? null : e.st, words: [...words], places, spaced: pairs.spaced };
     }),
   };
 }
@@ -168,19 +179,36 @@ function gaps(list) {
   return bytes;
 }
 
-// The words' gaps (in word order) cut into shards of about SHARD_BYTES: {shards: [bytes], firsts: [first word]}.
-function postingShards(wordGaps) {
-  const shards = [], firsts = [];
+// A word's places in each of its entries, as varints: the count, then the gaps.
+function placeBytes(lists) {
+  const bytes = [];
+  for (const list of lists) {
+    varint(bytes, list.length);
+    gaps(list).forEach((b) => bytes.push(b));
+  }
+  return bytes;
+}
+
+// Words' bytes from `first` up to `end`, behind their offsets.
+function shardOf(wordBytes, first, end) {
+  const offsets = new Uint32Array(end - first + 1);
+  for (let k = first; k < end; k++) offsets[k - first + 1] = offsets[k - first] + wordBytes[k].length;
+  return Buffer.concat([Buffer.from(offsets.buffer), Buffer.from(wordBytes.slice(first, end).flat())]);
+}
+
+// The words' gaps (in word order) cut into shards of about SHARD_BYTES, and their places in shards of the same words:
+// {shards: [bytes], places: [bytes], firsts: [first word]}.
+function postingShards(wordGaps, wordPlaces) {
+  const shards = [], places = [], firsts = [];
   for (let first = 0; first < wordGaps.length;) {
     let end = first + 1, size = wordGaps[first].length;
     while (end < wordGaps.length && size + wordGaps[end].length <= SHARD_BYTES) size += wordGaps[end++].length;
-    const offsets = new Uint32Array(end - first + 1);
-    for (let k = first; k < end; k++) offsets[k - first + 1] = offsets[k - first] + wordGaps[k].length;
-    shards.push(Buffer.concat([Buffer.from(offsets.buffer), Buffer.from(wordGaps.slice(first, end).flat())]));
+    shards.push(shardOf(wordGaps, first, end));
+    places.push(shardOf(wordPlaces, first, end));
     firsts.push(first);
     first = end;
   }
-  return { shards, firsts };
+  return { shards, places, firsts };
 }
 
 // The texts in bundles of about HEAD_CHARS of their first chunks: [[{key, head: its first chunk}]].
@@ -205,7 +233,7 @@ export function searchFiles(books, core) {
 // The same from the books' index parts, in key order.
 function indexFiles(parts) {
   addSpacedJoins(parts);
-  const texts = [], postings = new Map(), files = [];
+  const texts = [], postings = new Map(), placesOf = new Map(), files = [];
   let entryNo = 0;
   for (const book of parts) {
     if (!book) continue;
@@ -224,6 +252,9 @@ function indexFiles(parts) {
         let list = postings.get(word);
         if (!list) postings.set(word, (list = []));
         list.push(entryNo);
+        let places = placesOf.get(word);
+        if (!places) placesOf.set(word, (places = []));
+        places.push(e.places.get(word) || []);
       }
       entryNo++;
     });
@@ -232,7 +263,9 @@ function indexFiles(parts) {
 
   const words = [...postings.keys()].sort();
   const counts = new Uint32Array(words.map((w) => postings.get(w).length));
-  const { shards, firsts } = postingShards(words.map((w) => gaps(postings.get(w))));
+  const placed = (w) => !w.endsWith(JOINED) && postings.get(w).length <= entryNo / 4;
+  const { shards, places, firsts } = postingShards(words.map((w) => gaps(postings.get(w))),
+    words.map((w) => (placed(w) ? placeBytes(placesOf.get(w)) : [])));
 
   const heads = headBundles(texts, new Map(files));
   const meta = Buffer.from(JSON.stringify({ v: 3, entries: entryNo, shards: firsts, texts, heads: heads.map((b) => b.map((t) => t.key)) }));
@@ -246,7 +279,7 @@ function indexFiles(parts) {
   const index = Buffer.concat([head, meta, vocab, pad, Buffer.from(counts.buffer)]);
   const json = (chunk) => ({ t: chunk.t, s: chunk.s });
   return {
-    index, shards, words: words.length,
+    index, shards, places, words: words.length,
     chunks: files.map(([name, chunk]) => [name, JSON.stringify(json(chunk))])
       .concat(heads.map((b, n) => [`heads/${n}.json`, JSON.stringify({ texts: b.map((t) => json(t.head)) })]))
   };
@@ -256,6 +289,7 @@ async function writeSearchFiles({ library, tree, level }) {
   const made = indexFiles(await readIndexParts(tree, library));
   const out = path.join(tree, 'app/data/search');
   const files = [['words.bin', made.index], ...made.shards.map((shard, n) => [`postings/${n}.bin`, shard]),
+    ...made.places.map((shard, n) => [`positions/${n}.bin`, shard]),
     ...made.chunks.map(([name, json]) => [name, Buffer.from(json)])];
   const packed = await Promise.all(files.map(([, bytes]) => promisify(gzip)(bytes, { level })));
   rmSync(out, { recursive: true, force: true });
@@ -263,9 +297,9 @@ async function writeSearchFiles({ library, tree, level }) {
     mkdirSync(path.dirname(path.join(out, name)), { recursive: true });
     writeFileSync(path.join(out, name + '.gz'), packed[k]);
   });
-  const postings = made.shards.reduce((sum, shard) => sum + shard.length, 0);
+  const mb = (list) => (list.reduce((sum, bytes) => sum + bytes.length, 0) / 1048576).toFixed(1);
   console.log(`search index: ${made.words} words (${(made.index.length / 1048576).toFixed(1)} MB), postings in ` +
-    `${made.shards.length} shards (${(postings / 1048576).toFixed(1)} MB), ${made.chunks.length} files of entry text`);
+    `${made.shards.length} shards (${mb(made.shards)} MB), places ${mb(made.places)} MB, ${made.chunks.length} files of entry text`);
 }
 
 if (!isMainThread) {

@@ -35,50 +35,77 @@
       bundle.texts.forEach(function (t) { t.bundle = bundle; });
     });
     return { total: meta.entries, firsts: Int32Array.from(meta.shards.concat([count])), texts: texts, vocab: vocab,
-      starts: starts, counts: counts, shards: new Map(), runs: new Map(), readShard: readShard };
+      starts: starts, counts: counts, shards: new Map(), places: new Map(), runs: new Map(), readShard: readShard,
+      readPlaces: readPlaces };
   }
 
   function readShard(n) {
     return root.__qxGet(BASE + 'postings/' + n + '.bin', 'arraybuffer');
   }
 
+  function readPlaces(n) {
+    return root.__qxGet(BASE + 'positions/' + n + '.bin', 'arraybuffer');
+  }
+
   /* ---- postings ---- */
 
   function shardOf(index, k) { return root.__qxU.spanAt(index.firsts, k); }
 
-  // A postings shard, once: {offsets, bytes}; a failed read is tried again by the next query.
-  function loadShard(index, n) {
-    var p = index.shards.get(n);
+  // A postings shard (or the places shard of the same words), once: {offsets, bytes}; a failed read is tried again
+  // by the next query.
+  function loadShard(index, n, places) {
+    var kept = places ? index.places : index.shards, p = kept.get(n);
     if (p) return p;
-    p = Promise.resolve().then(function () { return index.readShard(n); }).then(function (buffer) {
+    p = Promise.resolve().then(function () { return places ? index.readPlaces(n) : index.readShard(n); }).then(function (buffer) {
       var words = index.firsts[n + 1] - index.firsts[n];
       var offsets = new Uint32Array(buffer, 0, words + 1);
       return { offsets: offsets, bytes: new Uint8Array(buffer, 4 * (words + 1)) };
     });
-    p.catch(function () { index.shards.delete(n); });
-    index.shards.set(n, p);
+    p.catch(function () { kept.delete(n); });
+    kept.set(n, p);
     return p;
   }
 
-  function addPostings(index, k, shard, bits) {
-    var local = k - index.firsts[shardOf(index, k)];
-    var bytes = shard.bytes, at = shard.offsets[local], n = index.counts[k], no = -1;
-    for (var i = 0; i < n; i++) {
+  // A LEB128 reader over a shard's bytes from a word's offset.
+  function reader(index, k, shard) {
+    var bytes = shard.bytes, at = shard.offsets[k - index.firsts[shardOf(index, k)]];
+    return function () {
       var value = 0, shift = 0, b;
       do { b = bytes[at++]; value += (b & 0x7f) * Math.pow(2, shift); shift += 7; } while (b & 0x80);
-      no += value;
+      return value;
+    };
+  }
+
+  function addPostings(index, k, shard, bits) {
+    var next = reader(index, k, shard), n = index.counts[k], no = -1;
+    for (var i = 0; i < n; i++) {
+      no += next();
       bits[no] = 1;
+    }
+  }
+
+  // Where a word stands in each of its entries that `bits` holds, added to `into` (entry number -> places).
+  function addPlaces(index, k, shard, places, bits, into) {
+    var entries = reader(index, k, shard), at = reader(index, k, places), n = index.counts[k], no = -1;
+    for (var i = 0; i < n; i++) {
+      no += entries();
+      var count = at(), list = bits[no] ? into.get(no) || [] : null;
+      for (var j = 0, place = -1; j < count; j++) {
+        place += at();
+        if (list) list.push(place);
+      }
+      if (list) into.set(no, list);
     }
   }
 
   // The vocabulary words holding a run of letters, and how many entries they hold at most. The packer's joined
   // spellings of hyphenated and spaced pairs are words ending in "~", left out here. A run written "=run" stands
   // for the run as a whole word (no word character either side of it in the word); ">word" for the joined
-  // spelling "word~" alone.
+  // spelling "word~" alone; "^run" for words beginning with it, "$run" for words ending with it.
   function runInfo(index, run) {
     var known = index.runs.get(run);
     if (known) return known;
-    var kind = run.charAt(0), needle = kind === '=' || kind === '>' ? run.slice(1) : run;
+    var kind = run.charAt(0), needle = KINDS.indexOf(kind) !== -1 ? run.slice(1) : run;
     var words = [], estimate = 0, vocab = index.vocab;
     var add = function (k) { words.push(k); estimate += index.counts[k]; };
     if (kind === '>') {
@@ -88,7 +115,8 @@
       for (var at = vocab.indexOf(needle); at !== -1;) {
         var k = root.__qxU.spanAt(index.starts, at), end = index.starts[k + 1] - 1;
         var fits = vocab[end - 1] !== JOINED &&
-          (kind !== '=' || (!core.isWordChar(vocab[at - 1]) && !core.isWordChar(vocab[at + needle.length])));
+          (kind !== '=' || (!core.isWordChar(vocab[at - 1]) && !core.isWordChar(vocab[at + needle.length]))) &&
+          (kind !== '^' || at === index.starts[k]) && (kind !== '$' || at + needle.length === end);
         if (fits) add(k);
         at = vocab.indexOf(needle, fits ? end + 1 : at + 1);
       }
@@ -99,7 +127,7 @@
     return info;
   }
 
-  var JOINED = '~';
+  var JOINED = '~', KINDS = '=>^$';
 
   // The number of a vocabulary word, or -1 (the words are sorted).
   function wordAt(index, word) {
@@ -176,8 +204,21 @@
     return wordAt(index, joined) !== -1 || wordAt(index, joined + JOINED) !== -1 ? ['>' + joined] : parts.map(function (p) { return '=' + p; });
   }
 
+  // A phrase of several words as the words it is made of, in order: the first a word ending with it and the last a
+  // word beginning with it, where the phrase does not bound them, and the others whole words; null for one word.
+  function phraseRuns(term) {
+    var runs = term.phrase ? core.wordRuns(term.t) : [];
+    if (runs.length < 2) return null;
+    var t = term.t, last = runs.length - 1;
+    return runs.map(function (run, n) {
+      if (n === 0 && t.indexOf(run) === 0) return '$' + run;
+      if (n === last && t.lastIndexOf(run) === t.length - run.length) return '^' + run;
+      return '=' + run;
+    });
+  }
+
   function termForms(index, term) {
-    var forms = [formRuns(term.t, term.wild)];
+    var forms = [phraseRuns(term) || formRuns(term.t, term.wild)];
     if (term.alt) forms.push(formRuns(term.alt, term.wild));
     (term.joins || []).forEach(function (form) {
       var runs = joinRuns(index, form);
@@ -196,14 +237,54 @@
     return sum;
   }
 
-  // A term matches through any of its forms; a form needs all of its runs.
-  function termBits(index, term, shards) {
+  // A term matches through any of its forms; a form needs all of its runs, and a phrase its words one after another.
+  function termBits(index, term, shards, places) {
     var bits = null;
-    termForms(index, term).forEach(function (runs) {
+    termForms(index, term).forEach(function (runs, n) {
       var b = narrowest(index, runs, runEstimate(index), function (r) { return runBits(index, runInfo(index, r), shards); });
+      if (n === 0 && places && phraseRuns(term)) b = inOrder(index, runs, b, shards, places);
       bits = bits ? or(bits, b) : b;
     });
     return bits;
+  }
+
+  // The runs of a phrase whose places are read, each with its place in the phrase: those its candidates are made
+  // from, when there are two at least. Never a run held by more than a quarter of all entries, whose places the
+  // index leaves out.
+  function placedRuns(index, runs) {
+    var estimate = runEstimate(index);
+    var read = chosen(index, runs.map(function (run, n) { return { run: run, offset: n }; }),
+      function (r) { return estimate(r.run); });
+    return read.length >= 2 ? read : [];
+  }
+
+  // Of the entries `bits` holds (a copy of them), those where the phrase's read runs stand at the places their order
+  // in the phrase gives, counted from where its first run would stand.
+  function inOrder(index, runs, bits, shards, places) {
+    var read = placedRuns(index, runs);
+    if (!read.length) return bits;
+    var out = Uint8Array.from(bits);
+    var at = read.map(function (r) {
+      var into = new Map();
+      runInfo(index, r.run).words.forEach(function (k) {
+        var n = shardOf(index, k);
+        addPlaces(index, k, shards.get(n), places.get(n), bits, into);
+      });
+      return { offset: r.offset, places: into };
+    });
+    for (var no = 0; no < out.length; no++) {
+      if (out[no]) out[no] = phraseAt(at, no) ? 1 : 0;
+    }
+    return out;
+  }
+
+  function phraseAt(at, no) {
+    var lead = at[0].places.get(no) || [];
+    var others = at.slice(1).map(function (r) { return new Set(r.places.get(no) || []); });
+    return lead.some(function (place) {
+      var from = place - at[0].offset;
+      return others.every(function (set, k) { return set.has(from + at[k + 1].offset); });
+    });
   }
 
   function termsEstimate(index) { return function (t) { return termEstimate(index, t); }; }
@@ -234,15 +315,24 @@
   // whether they are exactly those that do (when every term is exact and none was left unread: `every` reads even
   // the words too common to narrow by); rejects when a postings shard cannot be read.
   function candidates(index, terms, every) {
-    var wanted = new Set();
+    var wanted = new Set(), placed = new Set();
     runsRead(index, terms, every).forEach(function (r) {
       runInfo(index, r).words.forEach(function (k) { wanted.add(shardOf(index, k)); });
     });
-    var shards = new Map();
-    return Promise.all(Array.from(wanted).map(function (n) {
+    chosen(index, terms, termsEstimate(index), every).forEach(function (term) {
+      var runs = phraseRuns(term);
+      if (runs) placedRuns(index, runs).forEach(function (r) {
+        runInfo(index, r.run).words.forEach(function (k) { placed.add(shardOf(index, k)); });
+      });
+    });
+    var shards = new Map(), places = new Map();
+    var reads = Array.from(wanted).map(function (n) {
       return loadShard(index, n).then(function (shard) { shards.set(n, shard); });
-    })).then(function () {
-      var bits = narrowest(index, terms, termsEstimate(index), function (t) { return termBits(index, t, shards); }, every);
+    }).concat(Array.from(placed).map(function (n) {
+      return loadShard(index, n, true).then(function (shard) { places.set(n, shard); });
+    }));
+    return Promise.all(reads).then(function () {
+      var bits = narrowest(index, terms, termsEstimate(index), function (t) { return termBits(index, t, shards, places); }, every);
       var known = new Map();
       var read = chosen(index, terms, termsEstimate(index), every);
       return {

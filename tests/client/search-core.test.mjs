@@ -20,6 +20,7 @@ function packedIndex(books) {
   const own = (b) => b.buffer.slice(b.byteOffset, b.byteOffset + b.length);
   const index = ftsIndex.parse(own(made.index));
   index.readShard = (n) => Promise.resolve(own(made.shards[n]));
+  index.readPlaces = (n) => Promise.resolve(own(made.places[n]));
   const chunks = new Map(made.chunks.map(([name, json]) => [name, JSON.parse(json)]));
   const chunkOf = (key) => (i) => {
     const text = index.texts.get(key);
@@ -219,7 +220,9 @@ const SAMPLE = [
 const QUERIES = ['pursuit happiness', '"pursuit of happiness"', 'ete', 'cafe', 'free*', 'war', 'οδος', 'σ one',
   '"one line"', 'odos', 'nothing here', 'liberty iv', "don't", '"liberty"', 'prints & manuscripts', 'x-ray',
   'th*r', '-- war', 'f*r*r', 'the', 'boeuf', 'Bœuf', 'caesar', 'kanati', 'smallpox', 'small-pox', 'small pox', 'today',
-  '"every thing"', 'everything', 'tomorrow', 'strasse', 'there', '"to day"'];
+  '"every thing"', 'everything', 'tomorrow', 'strasse', 'there', '"to day"', '"of happiness"', '"ursuit of happ"',
+  '"happiness, and liberty"', '"line two"', '"one line"', '"bayou boeuf"', '"the small"', '"pox to-day"', '"don\u2019t say"',
+  '"war number 3"', '"number 3 filler"', '"filler filler"', '"and liberty"', '"liberty and"', '"and caf"', 'war "number 2"'];
 
 test('the fast scans, from entries, from the word index and from its chunks, return what the entry-by-entry scan returns', async () => {
   const ctx = { work: { key: 'sample-work', en: 'Sample', color: '#123456' }, author: 'A. Writer', textKey: 'sample-work', trans: '' };
@@ -251,7 +254,11 @@ test('the word index narrows candidates to entries holding every term, skipping 
     ['liberty', { 'a-work': [0, 3], 'b-work': [5] }],
     ['bell liberty', { 'a-work': [0], 'b-work': [5] }],
     ['lib*ty', { 'a-work': [0, 3], 'b-work': [5] }],
-    ['"liberty bell"', { 'a-work': [0], 'b-work': [5] }, 'a phrase needs its words, not their order'],
+    ['"liberty bell"', { 'a-work': [0], 'b-work': [] }, 'a phrase needs its words one after another'],
+    ['"bells of liberty"', { 'a-work': [], 'b-work': [5] }],
+    ['"ells of lib"', { 'a-work': [], 'b-work': [5] }, 'the first word ending with its start, the last beginning with its end'],
+    ['"bell of"', { 'a-work': [], 'b-work': [] }, 'bells does not end with bell'],
+    ['"freedom bell" liberty', { 'a-work': [], 'b-work': [] }],
     ['"the liberty"', { 'a-work': [0, 3], 'b-work': [5] }, 'within a phrase too, the is not read'],
     ['the liberty', { 'a-work': [0, 3], 'b-work': [5] }, 'the matches nearly every entry and is not read'],
     ['the', { 'a-work': [0, 1, 2, 4], 'b-work': [...Array(12).keys()] }],

@@ -72,13 +72,22 @@ test('the fast scan gives exactly the reference results over the whole collectio
     ['today', {}],
     ['to-morrow', {}],
     ['"every thing"', {}],
-    ['everything', { wholeWords: true }]
+    ['everything', { wholeWords: true }],
+    ['"great spirit"', {}],
+    ['"the great spirit" indian', {}],
+    ['"reat spir"', {}],
+    ['"we the people"', {}],
+    ['"of the people"', { wholeWords: true }],
+    ['"cotton gin"', {}],
+    ['cotton gin', {}],
+    ['"spirit of" liberty', {}],
+    ['"united states" "great britain"', {}]
   ];
   // First with nothing loaded: the word index and its chunks of entry text stand in for the books, which stay
   // unloaded. The search worker reads them (the page itself fetches none); the page alone, as where no worker can be
   // had, gives the same (a few kinds of query: the checks themselves are shared), and so does the worker asked
   // the same twice in a row (the second time it answers from what it found the first).
-  const inPageToo = ['liberty union constitution', '"we the people" union', 'free*', 'Zuñi', 'pilot'];
+  const inPageToo = ['liberty union constitution', '"we the people" union', 'free*', 'Zuñi', 'pilot', '"great spirit"'];
   const fromSearchFiles = await p.evaluate(async ([list, again]) => {
     const out = [], inPage = [], repeated = [], totals = [];
     const matching = (t) => JSON.stringify(Object.entries(t).filter(([, v]) => v.length).sort());
