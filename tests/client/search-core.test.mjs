@@ -287,4 +287,8 @@ test('the word index narrows candidates to entries holding every term, skipping 
   broken.readShard = () => Promise.reject(new Error('GET data/search/postings/0.bin 404'));
   await assert.rejects(ftsIndex.candidates(broken, core.parseQuery('liberty')), /404/);
   assert.ok(await ftsIndex.candidates(broken, core.parseQuery('--')), 'no word to read: no shard asked for');
+  const unplaced = packedIndex(books).index;
+  unplaced.readPlaces = () => Promise.reject(new Error('GET data/search/positions/0.bin 404'));
+  await assert.rejects(ftsIndex.candidates(unplaced, core.parseQuery('"liberty bell"')), /404/);
+  assert.deepEqual((await ftsIndex.candidates(unplaced, core.parseQuery('liberty bell'))).of('a-work'), [0], 'words, not a phrase: no places read');
 });
