@@ -6,7 +6,7 @@
 //
 // The file is a book-file-style script, (function(){…window.__qxCxRegister("@about",{"cards":[…]});})();, each card
 // {"title", "kind", "names": [its other forms], "dates" (when it has them), "text", "works": [[work key, entry index,
-// form]]}: the works its names occur in, in key order, each with the entry of the first occurrence and which form
+// form]], "notIn": [work keys] (when it has them)}: the works its names occur in, in key order, each with the entry of the first occurrence and which form
 // occurs there (0 the title, n the n-th of names). A name that several cards share ("Adams") counts only for a card
 // none of whose own names occurs anywhere. A card none of whose names occurs in any work, and a name that the works
 // mostly print in lower case (an ordinary word), stop the build.
@@ -52,7 +52,8 @@ export function cardMatcher(library) {
 }
 
 // The cards of one card file: blocks parted by blank lines; a block's first line is the card's title, then optional
-// "forms: a | b" and "dates: …" lines, then its text. Lines starting with "#" are comments.
+// "forms: a | b", "dates: …" and "not in: key | key" lines (works whose same name is someone or something else), then
+// its text. Lines starting with "#" are comments.
 export function parseCards(source, file) {
   const kind = KINDS[path.basename(file)];
   if (!kind) throw new Error(`${file}: not a card file (the card files are ${Object.keys(KINDS).join(', ')})`);
@@ -62,12 +63,14 @@ export function parseCards(source, file) {
     if (!lines[i] || lines[i].startsWith('#')) { i++; continue; }
     const line = i + 1, block = [];
     while (i < lines.length && lines[i]) { if (!lines[i].startsWith('#')) block.push(lines[i]); i++; }
-    const card = { title: block[0], kind, names: [], dates: '', text: '', at: `${file}:${line}` };
+    const card = { title: block[0], kind, names: [], dates: '', notIn: [], text: '', at: `${file}:${line}` };
     let k = 1;
     for (; k < block.length; k++) {
-      const field = /^(forms|dates): (.+)$/.exec(block[k]);
+      const field = /^(forms|dates|not in): (.+)$/.exec(block[k]);
       if (!field) break;
-      if (field[1] === 'forms') card.names = field[2].split('|').map((n) => n.trim()).filter(Boolean);
+      const list = field[2].split('|').map((n) => n.trim()).filter(Boolean);
+      if (field[1] === 'forms') card.names = list;
+      else if (field[1] === 'not in') card.notIn = list;
       else card.dates = field[2].trim();
     }
     card.text = block.slice(k).join(' ').trim();
@@ -93,6 +96,7 @@ function occurrences(cards, books, { core, match }) {
         const lower = source === source.toLowerCase();
         const shared = hit.hits.length > 1;
         for (const { card, form } of hit.hits) {
+          if (cards[card].notIn.includes(book.key)) continue;
           counts[card][form].all++;
           if (lower) { counts[card][form].lower++; counts[card][form].lowerIn.add(book.key); }
           const seen = found[card].get(book.key) || {};
@@ -112,7 +116,9 @@ export function cardData(cards, books, matcher) {
   const { found, counts } = occurrences(cards, books, matcher);
   const faults = [];
   const fail = (message) => faults.push(message);
+  const keys = new Set(books.map((b) => b.key));
   const out = cards.map((card, c) => {
+    for (const key of card.notIn) if (!keys.has(key)) fail(`${card.at}: "not in: ${key}" (card "${card.title}") names no work`);
     const forms = [card.title, ...card.names];
     forms.forEach((form, f) => {
       const { all, lower, lowerIn } = counts[c][f];
@@ -128,6 +134,7 @@ export function cardData(cards, books, matcher) {
     if (card.dates) data.dates = card.dates;
     data.text = card.text;
     data.works = works;
+    if (card.notIn.length) data.notIn = card.notIn;
     return data;
   });
   if (faults.length) throw new Error(faults.join('\n'));

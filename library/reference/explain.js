@@ -67,13 +67,19 @@
     return Array.isArray(card.works) && card.works.some(function (w) { return w && w[0] === key; });
   }
 
+  // A card whose name means someone or something else in the work being read (its notIn) is not shown there.
+  function notHere(card, key) {
+    return Array.isArray(card.notIn) && card.notIn.indexOf(key) >= 0;
+  }
+
   // Cards whose names occur in the text, in the order they first occur; a name several cards share shows first
   // those of the work being read.
   function match(text) {
     if (!index) index = buildIndex(store[CARDS]);
     var key = work() && work().key, shown = [], seen = new Set();
     __qxCardMatch.scan(index.names, text).forEach(function (found) {
-      var cards = found.hits.map(function (h) { return index.cards[h.card]; });
+      var cards = found.hits.map(function (h) { return index.cards[h.card]; })
+        .filter(function (c) { return !notHere(c, key); });
       cards.filter(function (c) { return inWork(c, key); }).concat(cards.filter(function (c) { return !inWork(c, key); }))
         .forEach(function (card) { if (!seen.has(card)) { seen.add(card); shown.push(card); } });
     });

@@ -29,6 +29,7 @@ Second president of the United States.
 Samuel Adams
 forms: Adams
 dates: 1722–1803
+not in: a-journal
 Boston organiser of resistance to Britain.
 
 Sacagawea
@@ -44,7 +45,7 @@ A "café" <b>in</b> the fixture.
 
 const EXPECTED = '(function(){if(!window.__qxCxRegister)return;window.__qxCxRegister("@about",{"cards":[' +
   '{"title":"John Adams","kind":"person","names":["Adams","Mr. Adams"],"dates":"1735–1826","text":"Second president of the United States.","works":[["b-letters",1,2]]},' +
-  '{"title":"Samuel Adams","kind":"person","names":["Adams"],"dates":"1722–1803","text":"Boston organiser of resistance to Britain.","works":[["b-letters",2,0]]},' +
+  '{"title":"Samuel Adams","kind":"person","names":["Adams"],"dates":"1722–1803","text":"Boston organiser of resistance to Britain.","works":[["b-letters",2,0]],"notIn":["a-journal"]},' +
   '{"title":"Sacagawea","kind":"person","names":["Sacajawea","Sah-cah-gar-we-ah","the Bird Woman"],"dates":"about 1788–1812","text":"Lemhi Shoshone woman who travelled with the expedition.","works":[["a-journal",0,3]]},' +
   '{"title":"Café de Paris","kind":"place","names":[],"text":"A \\"café\\" <b>in</b> the fixture.","works":[["b-letters",2,0]]}' +
   ']});})();';
@@ -60,6 +61,8 @@ test('what stops the build, with a message naming the card', () => {
       'content/cards/persons.txt:1: no work holds any form of the card "Pocahontas" (Pocahontas, Matoaka)'],
     ['terms.txt', 'State\nA member of the union.\n',
       'content/cards/terms.txt:1: "State" (card "State") is an ordinary word: 3 of its 3 occurrences in the works (in 2) are in lower case'],
+    ['persons.txt', 'Adams\nnot in: b-letters | c-missing\nA name.\n',
+      'content/cards/persons.txt:1: "not in: c-missing" (card "Adams") names no work'],
     ['gods.txt', 'Manitou\nA spirit.\n', 'content/cards/gods.txt: not a card file'],
     ['places.txt', '\n\nParis\nforms: Paree\n', 'content/cards/places.txt:3: the card "Paris" has no text'],
     ['places.txt', 'Philadelphia\nA city.\n\nPhiladelphia\nThe same city.\n', 'content/cards/places.txt:4: a second place card "Philadelphia"']
