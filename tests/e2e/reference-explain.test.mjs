@@ -89,9 +89,12 @@ test('a cards file: the cards named in the selection are shown in their order, a
 
 test('a failed load is tried again; opening another work closes the panel', async () => {
   let status = 404;
-  const page = await studyPage(lib, { prepare: (p) => p.route('**/books/cx-about.js', (route) => (status === 200
-    ? route.fulfill({ contentType: 'text/javascript', body: cardsFile })
-    : route.fulfill({ status, body: 'missing' }))) });
+  const page = await studyPage(lib, { prepare: async (p) => {
+    await p.clock.install();
+    await p.route('**/books/cx-about.js', (route) => (status === 200
+      ? route.fulfill({ contentType: 'text/javascript', body: cardsFile })
+      : route.fulfill({ status, body: 'missing' })));
+  } });
   await select(page, 1, 0, 1, 5);
   await page.click('#qx-seltool .qx-cx-btn');
   assert.equal(await body(page), 'The cards could not be loaded.');
@@ -101,10 +104,13 @@ test('a failed load is tried again; opening another work closes the panel', asyn
   await page.click('#qx-seltool .qx-cx-btn');
   assert.match(await body(page), /^Alpha \| /);
 
-  const t0 = Date.now();
+  // The panel goes with the reader's change notice, within a second of the page's clock (stopped here, so that
+  // neither a slow machine nor the reader's slower checks can close it instead).
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 10));
   await page.evaluate((k) => openReader(qxResolveDialogue(k)), OTHER);
-  await page.waitForSelector('#qx-cx.open', { state: 'detached' });
-  assert.ok(Date.now() - t0 < 2000);
+  await page.clock.runFor(1000);
+  assert.equal(await page.evaluate(() => !!document.querySelector('#qx-cx.open')), false);
+  await page.clock.resume();
   assert.equal(await page.evaluate(() => currentDialogue.key), OTHER);
 });
 
