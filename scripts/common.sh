@@ -33,6 +33,8 @@ cf_install_packages() {
 CF_BUILD_PACKAGES=(build-essential cmake pkg-config libboost-dev libcmark-dev libdeflate-dev
   nlohmann-json3-dev zlib1g-dev libgtest-dev libwebp-dev nodejs npm chromium firefox-esr clang libclang-rt-14-dev
   clang-format python3 iproute2 cmark)
+# What the tests alone run: Debian's EPUB validator (with the Java it needs).
+CF_TEST_PACKAGES=(epubcheck)
 CF_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64)
 # What tools/ (the importer and the catalogue scripts) needs, for Debian's
 # /usr/bin/python3 that their first lines name.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-/* The download button and its menu: this work as PDF and EPUB when the catalogue names its files, and always the
-   whole library. The addresses are configuration: this is an offline library, so "The whole library" opens the
+/* The download button and its menu: this work as a PDF when the catalogue names its file, this work as an EPUB
+   (made in the page, reader/epub-download.js), and always the whole library. The addresses are configuration: this is an offline library, so "The whole library" opens the
    library's own start page as served by the launcher, which works wherever the library runs. */
 (function () {
   if (!__qxOnce("__qxDownloads")) return;
@@ -41,12 +41,23 @@
 
   function link(href, label, tag, small, download) {
     var a = document.createElement("a");
-    a.className = "dl-it";
     a.href = href;
     a.target = "_blank";
     a.rel = "noopener";
-    a.setAttribute("role", "menuitem");
     if (download) a.setAttribute("download", "");
+    return labelled(a, label, tag, small);
+  }
+
+  // An item that makes its file in the page.
+  function item(label, tag, small) {
+    var b = document.createElement("button");
+    b.type = "button";
+    return labelled(b, label, tag, small);
+  }
+
+  function labelled(a, label, tag, small) {
+    a.className = "dl-it";
+    a.setAttribute("role", "menuitem");
     var l = document.createElement("span");
     l.className = "dl-l";
     l.textContent = label;
@@ -70,14 +81,14 @@
     menu.appendChild(h);
     var w = work();
     var path = pdfPath(w);
-    if (path) {
-      var title = (window.QX_CATALOG && QX_CATALOG.titles && QX_CATALOG.titles[w.key]) || (w && w.en) || "this work";
+    if (w && w.key) {
+      var title = (window.QX_CATALOG && QX_CATALOG.titles && QX_CATALOG.titles[w.key]) || w.en || "this work";
       var version = versionLabel(w);
       var line = title + (version ? " · " + version : "");
-      var pdf = DOWNLOADS.files + encodeURI(path);
-      var epub = DOWNLOADS.files + encodeURI(path.replace(/^pdfs\//, "epubs/").replace(/\.pdf$/i, ".epub"));
-      menu.appendChild(link(pdf, "This book as a PDF", "PDF", line, true));
-      menu.appendChild(link(epub, "This book as an EPUB", "EPUB", "for e-readers · " + line, true));
+      if (path) menu.appendChild(link(DOWNLOADS.files + encodeURI(path), "This book as a PDF", "PDF", line, true));
+      var epub = item("This book as an EPUB", "EPUB", "for e-readers · " + line);
+      epub.addEventListener("click", function () { qxDownloadEpub(w); });
+      menu.appendChild(epub);
     }
     menu.appendChild(link(DOWNLOADS.library, "The whole library", "ZIP", "every work as PDF & EPUB, one file", false));
   }

@@ -12,6 +12,7 @@ const REPO = fileURLToPath(new URL('../../', import.meta.url));
 // Names the document's scripts read that no script of the page defines.
 const OUTSIDE = {
   __qxBaseURL: "the document's address, set by the search worker's prelude (search/fts-remote.js) before the shell runs there",
+  __qxEpub: 'the EPUB maker (reader/epub.js), a text block of the document that reader/epub-download.js runs on the first download',
   webkitAudioContext: 'the audio context under its prefixed name, in Safari before 14.1',
   qxAudioFollowTo: 'the listening subsystem\'s follower, which this build does not carry: the contents sheet calls it when present',
   syncGreekAllBtn: 'the show-all-Greek button\'s sync, of a reader with source-language texts: the Greek toggle calls it when present'

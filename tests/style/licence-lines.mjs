@@ -5,7 +5,8 @@
 //   node tests/style/licence-lines.mjs [--fix]
 //
 // Not sources: content/ (the collection's data, fonts and pictures, under their own terms), data and documents
-// (JSON, Markdown, pictures, fuzzing dictionaries), and the packer's test fixtures, which are compared as bytes.
+// (JSON, Markdown, pictures, fuzzing dictionaries), the packer's test fixtures, which are compared as bytes, and the
+// client's vendored libraries (library/vendor), each as its makers published it, under the licence NOTICE names.
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const ID = 'SPDX-License-Identifier: GPL-3.0-or-later';
 const FOLDERS = ['.ci', 'bench', 'cmake', 'common', 'launcher', 'library', 'packer', 'scripts', 'tests', 'tools'];
-const SKIPPED = new Set(['node_modules', 'tests/packer/fixtures']);
+const SKIPPED = new Set(['node_modules', 'tests/packer/fixtures', 'library/vendor']);
 
 const SLASHES = { open: '// ', close: '' };
 const HASH = { open: '# ', close: '' };

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+/* "This book as an EPUB": qxDownloadEpub(work) makes the work's EPUB in the page and offers it as <key>.epub. The
+   ZIP library and the EPUB maker are text blocks of the document (types the browser does not run), run here on
+   the first download, so that nothing of them costs the page before. Answers whether the file was offered. */
+(function () {
+  if (!__qxOnce("__qxEpubDownload")) return;
+  var PARTS = ["qx-fflate-js", "qx-epub-js"];
+  var busy = {};
+
+  function maker() {
+    if (!window.__qxEpub) {
+      PARTS.forEach(function (id) {
+        var el = document.getElementById(id);
+        if (!el || !el.textContent) throw new Error("the EPUB maker is missing from the document (" + id + ")");
+        (0, eval)(el.textContent);
+      });
+    }
+    return window.__qxEpub;
+  }
+
+  function titleOf(work) {
+    var text = window.TEXTS && TEXTS[work.key];
+    return (text && text.title) || work.en || work.key;
+  }
+
+  window.qxDownloadEpub = function (work) {
+    if (!work || !work.key) return Promise.resolve(false);
+    if (busy[work.key]) return busy[work.key];
+    var title = titleOf(work);
+    __tolvar_toast("Making the EPUB of " + title + "…");
+    var made = loadBook(work.key).then(function () {
+      return maker().make(work, TEXTS[work.key]);
+    }).then(function (bytes) {
+      var offered = __qxStudyUtil.saveFile(work.key + ".epub", bytes, "application/epub+zip");
+      if (!offered) throw new Error("the browser refused the download");
+      __tolvar_toast("EPUB ready: " + work.key + ".epub");
+      return true;
+    }).catch(function (error) {
+      console.warn("[qx] EPUB of " + work.key, error);
+      __tolvar_toast("The EPUB of " + title + " could not be made: " + ((error && error.message) || error), true);
+      return false;
+    }).then(function (offered) {
+      delete busy[work.key];
+      return offered;
+    });
+    busy[work.key] = made;
+    return made;
+  };
+})();
