@@ -245,7 +245,7 @@
       g.drawImage(bitmap, 0, 0);
       bitmap.close();
       return new Promise(function (resolve, reject) {
-        canvas.toBlob(function (out) { if (out) resolve(out); else reject(new Error("picture " + src + " not converted")); }, "image/jpeg", 0.88);
+        canvas.toBlob(function (out) { if (out) resolve(out); else reject(new Error("picture " + src + " not converted")); }, "image/jpeg", 0.8);
       });
     }).then(function (out) { return out.arrayBuffer(); }).then(function (buffer) { return new Uint8Array(buffer); });
   }

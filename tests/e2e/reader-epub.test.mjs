@@ -123,3 +123,27 @@ test('each work downloads as an EPUB that epubcheck passes and that reads back a
     if (key === 'canyons-of-the-colorado') assert.ok(pictures.length > 50, `the pictures are carried (${pictures.length})`);
   }
 });
+
+test('the download menu in every theme at 400 and 1280 px: its EPUB item, focus on it, and nothing axe finds', async () => {
+  const page = await lib.open('/#/read/day-of-doom');
+  await page.waitForSelector('#reader-content [data-entry-idx]');
+  const themes = await lib.global(page, 'qxThemeNames');
+  assert.ok(themes.length >= 5, `themes: ${themes}`);
+  for (const width of [400, 1280]) {
+    await page.setViewportSize({ width, height: 860 });
+    for (const theme of themes) {
+      await page.evaluate((t) => qxSetTheme(t), theme);
+      await page.click('#qx-more-btn');
+      await page.click('.ms-it[data-proxy="qx-pdf-btn"]');
+      await page.waitForSelector('#qx-dl-menu.open');
+      const items = await page.$$eval('#qx-dl-menu .dl-it', (els) => els.map((el) => el.querySelector('.dl-l').textContent));
+      assert.deepEqual(items, ['This book as an EPUB', 'The whole library'], `${theme} ${width}`);
+      assert.ok(await page.evaluate(() => document.activeElement === document.querySelector('#qx-dl-menu .dl-it')), 'the EPUB item has the focus');
+      await lib.screenshots(page, `epub-menu-${theme}`, { themes: [theme], widths: [width] });
+      assert.deepEqual(await lib.axe(page, { include: '#qx-dl-menu' }), [], `${theme} ${width}`);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#qx-dl-menu:not(.open)', { state: 'attached' });
+    }
+  }
+  assert.deepEqual(lib.errors(page), []);
+});
