@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 /* "This book as an EPUB": qxDownloadEpub(work) makes the work's EPUB in the page and offers it as <key>.epub. The
    ZIP library and the EPUB maker are text blocks of the document (types the browser does not run), run here on
-   the first download, so that nothing of them costs the page before. Answers whether the file was offered. */
+   the first download, so that nothing of them costs the page before. Answers whether the file was offered.
+   A work's detail sheet offers its EPUB too, under "Read the book". */
 (function () {
   if (!__qxOnce("__qxEpubDownload")) return;
   var PARTS = ["qx-fflate-js", "qx-epub-js"];
@@ -46,4 +47,26 @@
     busy[work.key] = made;
     return made;
   };
+
+  var detailWork = null;
+
+  __qxWrap("openDetail", function (kept) {
+    return function (w) {
+      detailWork = w || null;
+      return kept.apply(this, arguments);
+    };
+  }, "epub-download");
+
+  function detailButton() {
+    var read = document.querySelector("#book-detail .detail-read");
+    if (!read || document.getElementById("detail-epub")) return;
+    var b = document.createElement("button");
+    b.type = "button";
+    b.id = "detail-epub";
+    b.className = "detail-epub";
+    b.textContent = "Download as an EPUB";
+    b.addEventListener("click", function () { if (detailWork) qxDownloadEpub(detailWork); });
+    read.parentNode.insertBefore(b, read.nextSibling);
+  }
+  __qxOnBoot("reader/epub-download", detailButton);
 })();

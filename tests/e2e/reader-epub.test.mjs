@@ -147,3 +147,25 @@ test('the download menu in every theme at 400 and 1280 px: its EPUB item, focus 
   }
   assert.deepEqual(lib.errors(page), []);
 });
+
+test("a work's detail sheet downloads its EPUB; a picture that cannot be read is told and nothing is offered", async () => {
+  const page = await lib.open('/');
+  await page.evaluate(() => openDetail(qxResolveDialogue('united-states-constitution')));
+  await page.waitForSelector('#book-detail.open #detail-epub');
+  assert.equal(await page.textContent('#detail-epub'), 'Download as an EPUB');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#detail-epub')]);
+  assert.equal(download.suggestedFilename(), 'united-states-constitution.epub');
+  assert.deepEqual(lib.errors(page), []);
+  assert.deepEqual(await lib.axe(page, { include: '#book-detail' }), []);
+  await lib.screenshots(page, 'epub-detail');
+  await page.evaluate(() => closeDetail());
+
+  await page.route('**/figures/canyons-of-the-colorado.*', (route) => route.fulfill({ status: 404, body: '' }));
+  let offered = false;
+  page.on('download', () => { offered = true; });
+  const answer = await page.evaluate(() => qxDownloadEpub(qxResolveDialogue('canyons-of-the-colorado')));
+  assert.equal(answer, false);
+  const told = await page.locator('.toast.err').last().textContent();
+  assert.match(told, /^The EPUB of Canyons of the Colorado could not be made: picture figures\/canyons-of-the-colorado\.\d+\.webp answered 404$/);
+  assert.equal(offered, false);
+});
