@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-/* The download button and its menu: this work as a PDF when the catalogue names its file, this work as an EPUB
-   (made in the page, reader/epub-download.js), and always the whole library. The addresses are configuration: this is an offline library, so "The whole library" opens the
-   library's own start page as served by the launcher, which works wherever the library runs. */
+/* The download button and its menu: this work as a PDF when the catalogue names its file (under the configured
+   base address), this work as an EPUB (made in the page, reader/epub-download.js) and the whole library as one ZIP
+   of every work's EPUB (reader/library-download.js). */
 (function () {
   if (!__qxOnce("__qxDownloads")) return;
-  var DOWNLOADS = { files: "./", library: "./" };
+  var DOWNLOADS = { files: "./" };
   var ICON = '<svg viewBox="0 0 24 24" width="20" height="20" aria-hidden="true" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M12 4v11M7.5 10.5L12 15l4.5-4.5M5 19h14"/></svg>';
   var VERSION_LABEL = { grc: "Greek text", greek: "Greek text", es: "Spanish", spa: "Spanish", la: "Latin text", lat: "Latin text" };
 
@@ -90,7 +90,9 @@
       epub.addEventListener("click", function () { qxDownloadEpub(w); });
       menu.appendChild(epub);
     }
-    menu.appendChild(link(DOWNLOADS.library, "The whole library", "ZIP", "every work as PDF & EPUB, one file", false));
+    var whole = item("The whole library", "ZIP", "every work as an EPUB, one file");
+    whole.addEventListener("click", function () { qxDownloadLibrary(); });
+    menu.appendChild(whole);
   }
 
   function place(menu, btn) {

@@ -7,6 +7,7 @@
   if (!__qxOnce("__qxEpubDownload")) return;
   var PARTS = ["qx-fflate-js", "qx-epub-js"];
   var busy = {};
+  var SLOW_MS = 400;
 
   function maker() {
     if (!window.__qxEpub) {
@@ -24,23 +25,27 @@
     return (text && text.title) || work.en || work.key;
   }
 
+  // The EPUB's bytes, the book loaded first when it is not.
+  window.qxMakeEpub = function (work) {
+    return loadBook(work.key).then(function () { return maker().make(work, TEXTS[work.key]); });
+  };
+
   window.qxDownloadEpub = function (work) {
     if (!work || !work.key) return Promise.resolve(false);
     if (busy[work.key]) return busy[work.key];
     var title = titleOf(work);
-    __tolvar_toast("Making the EPUB of " + title + "…");
-    var made = loadBook(work.key).then(function () {
-      return maker().make(work, TEXTS[work.key]);
-    }).then(function (bytes) {
+    // Most works are made before a message could be read: only a slower one says it is under way.
+    var slow = setTimeout(function () { __tolvar_toast("Making the EPUB of " + title + "…"); }, SLOW_MS);
+    var made = qxMakeEpub(work).then(function (bytes) {
       var offered = __qxStudyUtil.saveFile(work.key + ".epub", bytes, "application/epub+zip");
       if (!offered) throw new Error("the browser refused the download");
-      __tolvar_toast("EPUB ready: " + work.key + ".epub");
       return true;
     }).catch(function (error) {
       console.warn("[qx] EPUB of " + work.key, error);
       __tolvar_toast("The EPUB of " + title + " could not be made: " + ((error && error.message) || error), true);
       return false;
     }).then(function (offered) {
+      clearTimeout(slow);
       delete busy[work.key];
       return offered;
     });

@@ -3,7 +3,7 @@
    document from the headers, the text split at every header into XHTML files, the footnotes as EPUB footnotes
    linked both ways, and the pictures as JPEG (WebP is no core media type). The document carries this module as
    text and reader/epub-download.js runs it, after the ZIP library (vendor/fflate.js), on the first download.
-   __qxEpub.make(work, text) answers the file's bytes. */
+   __qxEpub.make(work, text) answers the file's bytes; __qxEpub.store(files) puts files by name into one ZIP. */
 (function () {
   var COLLECTION = "Calimere Fennick";
   // The date every file gives as its last change, so that a work's EPUB is the same file each time it is made.
@@ -286,5 +286,12 @@
     });
   }
 
-  window.__qxEpub = { make: make };
+  // Files already compressed (EPUBs, by name) stored in one ZIP, as the whole library's download holds them.
+  function store(files) {
+    var entries = {};
+    Object.keys(files).forEach(function (name) { entries[name] = [files[name], { level: 0 }]; });
+    return fflate.zipSync(entries, { mtime: FIXED_TIME });
+  }
+
+  window.__qxEpub = { make: make, store: store };
 })();

@@ -169,3 +169,47 @@ test("a work's detail sheet downloads its EPUB; a picture that cannot be read is
   assert.match(told, /^The EPUB of Canyons of the Colorado could not be made: picture figures\/canyons-of-the-colorado\.\d+\.webp answered 404$/);
   assert.equal(offered, false);
 });
+
+test('the whole library: a progress panel with a Cancel, then one ZIP of every EPUB, each sound and a sample valid', async () => {
+  const page = await lib.open('/#/read/common-sense');
+  await page.waitForSelector('#reader-content [data-entry-idx]');
+  const openMenu = async () => {
+    await page.click('#qx-more-btn');
+    await page.click('.ms-it[data-proxy="qx-pdf-btn"]');
+  };
+  const whole = page.locator('#qx-dl-menu .dl-it', { hasText: 'The whole library' });
+
+  // Cancelled after its first works: told, and nothing offered.
+  let offered = 0;
+  page.on('download', () => { offered++; });
+  await openMenu();
+  await whole.click();
+  await page.waitForSelector('#qx-lib-zip.open');
+  await page.waitForFunction(() => document.querySelector('#qx-lib-zip progress').value >= 2);
+  assert.match(await page.textContent('#qx-lib-zip .qx-lib-zip-s'), /^Making \d+ of 53: /);
+  assert.deepEqual(await lib.axe(page, { include: '#qx-lib-zip' }), []);
+  await lib.screenshots(page, 'epub-library-progress');
+  await page.click('#qx-lib-zip .qx-lib-zip-x');
+  await page.waitForSelector('#qx-lib-zip:not(.open)', { state: 'attached' });
+  assert.equal(await page.locator('.toast').last().textContent(), 'The whole library: cancelled');
+  assert.equal(offered, 0);
+
+  await openMenu();
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 600000 }), whole.click()]);
+  assert.equal(download.suggestedFilename(), 'calimere-fennick-library.zip');
+  const file = path.join(dir, 'library.zip');
+  await download.saveAs(file);
+  assert.deepEqual(lib.errors(page), []);
+
+  await run('unzip', ['-tq', file]);
+  const zip = fflate.unzipSync(new Uint8Array(readFileSync(file)));
+  const keys = await page.evaluate(() => DIALOGUES.map((d) => d.key));
+  assert.deepEqual(Object.keys(zip).sort(), keys.map((k) => k + '.epub').sort());
+  const inner = path.join(dir, 'inner');
+  await run('unzip', ['-q', file, '-d', inner]);
+  for (const name of Object.keys(zip)) await run('unzip', ['-tq', path.join(inner, name)]);
+  const sample = ['united-states-constitution', 'day-of-doom', 'myths-of-the-cherokee'];
+  const checks = await Promise.all(sample.map((k) =>
+    run('java', ['-jar', EPUBCHECK, '-q', path.join(inner, k + '.epub')], { maxBuffer: 1 << 24 }).then(({ stdout, stderr }) => stdout + stderr, (e) => e.stdout + e.stderr + e.message)));
+  checks.forEach((out, i) => assert.equal(out.trim(), '', `epubcheck on ${sample[i]}: ${out}`));
+});

@@ -60,14 +60,12 @@ test('tools sheet: the bar at 800 px, the items acting through their controls, t
   assert.equal(await isOpen(page, 'qx-more-sheet'), false);
   assert.equal(await isOpen(page, 'qx-dl-menu'), true);
   const items = await page.$$eval('#qx-dl-menu .dl-it', (as) => as.map((a) => [a.querySelector('.dl-l').textContent, a.querySelector('.dl-tag').textContent, a.href || a.type, a.target || '']));
-  assert.deepEqual(items, [['This book as an EPUB', 'EPUB', 'button', ''], ['The whole library', 'ZIP', lib.baseURL + '/', '_blank']]);
+  assert.deepEqual(items, [['This book as an EPUB', 'EPUB', 'button', ''], ['The whole library', 'ZIP', 'button', '']]);
   const under = await page.evaluate(() => {
     const m = document.getElementById('qx-dl-menu').getBoundingClientRect(), b = document.getElementById('qx-more-btn').getBoundingClientRect();
     return Math.round(m.top - b.bottom);
   });
   assert.ok(Math.abs(under - 6) <= 1, `placed under the More button (${under} px)`);
-  const answer = await page.evaluate(() => fetch(document.querySelector('#qx-dl-menu a.dl-it').href).then((r) => r.status));
-  assert.equal(answer, 200, 'the whole library is served by the launcher itself');
   await page.keyboard.press('Escape');
   assert.equal(await isOpen(page, 'qx-dl-menu'), false);
   assert.equal(await isOpen(page, 'reader-view'), true, 'Escape closed the menu only');
