@@ -75,11 +75,16 @@
     return decode(String(html || "").replace(/<br\s*\/?>/gi, " ").replace(/<[^>]*>/g, "")).replace(/\s+/g, " ").trim();
   }
 
+  // The library's document carries this file as text, where a page's own closing tags would read as the document's
+  // to anything that looks for them there (the tests' rewrites of the document do): they are written in parts.
+  function close(name) { return "<" + "/" + name + ">"; }
+
   function page(title, lang, body) {
     return '<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE html>\n' +
       '<html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops" lang="' + lang +
       '" xml:lang="' + lang + '">\n<head>\n<meta charset="utf-8"/>\n<title>' + esc(title) + "</title>\n" +
-      '<link rel="stylesheet" type="text/css" href="style.css"/>\n</head>\n<body>\n' + body + "\n</body>\n</html>\n";
+      '<link rel="stylesheet" type="text/css" href="style.css"/>\n' + close("head") + "\n<body>\n" + body + "\n" +
+      close("body") + "\n" + close("html") + "\n";
   }
 
   var STYLE = [
