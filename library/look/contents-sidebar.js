@@ -31,6 +31,7 @@
     if (built && text && built.key === __qxU.curKey() && built.entries === text.entries) { tag(); current(); return; }
     body.textContent = "";
     built = text ? { key: __qxU.curKey(), entries: text.entries, items: [] } : null;
+    body.setAttribute("data-key", built ? built.key : "");
     var targets = text ? targetsOf(text) : [];
     targets.forEach(function (t, i) {
       if (!t.label) return;

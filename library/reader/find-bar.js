@@ -115,9 +115,12 @@ var searchMode = "stephanus";
     if (bar.style.display === "none" || !bar.style.display) {
       bar.style.display = "flex";
       if (toggle) toggle.classList.add("active");
+      // The field takes the focus a moment later, unless the reader has moved it meanwhile or closed the bar again:
+      // a late focus must not take the keys back from where the reader has gone.
+      var from = document.activeElement;
       setTimeout(function () {
         var input = $("stephanus-input");
-        if (input && !input.hidden) input.focus();
+        if (input && !input.hidden && bar.style.display === "flex" && document.activeElement === from) input.focus();
       }, 50);
     } else {
       bar.style.display = "none";

@@ -90,13 +90,11 @@
     var at = document.createElement("span");
     at.className = "ms-at";
     at.textContent = "Reading at";
-    var chip = $("qx-locus-chip");
     var st = document.createElement("button");
     st.type = "button";
     st.className = "ms-st";
     st.title = "Copy citation";
     st.setAttribute("data-proxy", "qx-locus-chip");
-    st.textContent = (chip && chip.textContent.trim()) || "—";
     locus.appendChild(at);
     locus.appendChild(st);
     var trans = document.createElement("div");
@@ -112,6 +110,13 @@
     sheet.appendChild(locus);
     sheet.appendChild(trans);
     sheet.appendChild(grid);
+    showPlace(sheet);
+  }
+
+  // The citation of the reading line, as the top bar's chip shows it.
+  function showPlace(sheet) {
+    var chip = $("qx-locus-chip"), st = sheet.querySelector(".ms-st");
+    if (st) st.textContent = (chip && chip.textContent.trim()) || "—";
   }
 
   // The translation switch moves into the sheet while it is open, a placeholder keeping its place in the bar.
@@ -148,7 +153,16 @@
     }
   }
 
+  // What the sheet does a moment after a press: show the place an item moved the text to, or close after the
+  // translation switch has shown its new state. A sheet closed (or opened again) meanwhile has nothing left to do.
+  var later = 0;
+  function soon(fn, ms) {
+    clearTimeout(later);
+    later = setTimeout(fn, ms);
+  }
+
   function open() {
+    clearTimeout(later);
     var sheet = build();
     var veil = $("qx-more-veil");
     fill(sheet);
@@ -164,6 +178,7 @@
   }
 
   window.qxMoreClose = function () {
+    clearTimeout(later);
     var sheet = $("qx-more-sheet"), veil = $("qx-more-veil");
     var wasOpen = !!(sheet && sheet.classList.contains("open"));
     if (sheet) sheet.classList.remove("open");
@@ -180,7 +195,7 @@
   function onSheetClick(e) {
     var sheet = $("qx-more-sheet");
     if (e.target.closest && e.target.closest("#qx-more-trans button")) {
-      setTimeout(qxMoreClose, 160);
+      soon(qxMoreClose, 160);
       return;
     }
     var it = e.target.closest && e.target.closest("[data-proxy]");
@@ -190,15 +205,8 @@
     if (!ctrl) return; // gone since the sheet was filled
     if (!STAYS_OPEN[proxy]) qxMoreClose();
     try { ctrl.click(); } catch (err) { /* the control's own failure is not the sheet's */ }
-    if (STAYS_OPEN[proxy]) {
-      setTimeout(function () {
-        if (!isOpen()) return;
-        fill(sheet);
-        borrowSwitch(sheet);
-        var again = sheet.querySelector('[data-proxy="' + proxy + '"]');
-        if (again) again.focus({ preventScroll: true });
-      }, 120);
-    }
+    // The sheet is refreshed in place, never rebuilt: a rebuilt item under a pointer pressing it loses the press.
+    if (STAYS_OPEN[proxy]) soon(function () { showPlace(sheet); }, 120);
   }
 
   function ensureButton() {

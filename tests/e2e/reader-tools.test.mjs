@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useLibrary } from './harness.mjs';
-import { WORK, OTHER, AT, FOOTNOTES, fixtureEntries, plainEntries, serveBooks, openWork, entryOffset, settle } from './reader-fixture.mjs';
+import { WORK, OTHER, AT, FOOTNOTES, fixtureEntries, plainEntries, serveBooks, openWork, entryOffset } from './reader-fixture.mjs';
 
 const lib = useLibrary();
 const VOL1 = 'jefferson-memoir-and-letters-1';
@@ -13,8 +13,9 @@ const VOL2 = 'jefferson-memoir-and-letters-2';
 // A work of `count` paragraphs, each under its own reference 1, 2, 3 … and no headers.
 const referenced = (count) => Array.from({ length: count }, (_, i) => ({ sp: 'N', t: `Numbered paragraph ${i + 1} of the work, long enough to read.`, st: String(i + 1) }));
 
-async function reader(options, books = { [WORK]: { entries: fixtureEntries(), footnotes: FOOTNOTES }, [OTHER]: { entries: plainEntries(60) } }) {
+async function reader({ clock, ...options }, books = { [WORK]: { entries: fixtureEntries(), footnotes: FOOTNOTES }, [OTHER]: { entries: plainEntries(60) } }) {
   const page = await lib.newPage(options);
+  if (clock) await page.clock.install();
   await serveBooks(page, books);
   await page.goto('/');
   await lib.waitForBoot(page);
@@ -24,8 +25,41 @@ async function reader(options, books = { [WORK]: { entries: fixtureEntries(), fo
 const shown = (page, sel) => page.evaluate((s) => [...document.querySelectorAll(s)].filter((e) => e.getClientRects().length).map((e) => e.id || e.className), sel);
 const isOpen = (page, id) => page.evaluate((i) => !!document.getElementById(i)?.classList.contains('open'), id);
 
+// Waits until entry `idx` (its reference marker, if it has one) stands 14 px under the reading area's top edge;
+// false when it never does.
+const landsAt = (page, idx) => page.waitForFunction((i) => {
+  const c = document.getElementById('reader-content');
+  const b = c.querySelector(`[data-entry-idx="${i}"]`);
+  return Math.abs((b.querySelector('[data-st]') || b).getBoundingClientRect().top - c.getBoundingClientRect().top - 14) <= 3;
+}, idx, { timeout: 4000 }).then(() => true, () => false);
+
+// Waits until entry `idx`'s block stands 14 px under the top edge (a header chosen from the contents).
+const headerLands = (page, idx) => page.waitForFunction((i) => {
+  const c = document.getElementById('reader-content');
+  return Math.abs(c.querySelector(`[data-entry-idx="${i}"]`).getBoundingClientRect().top - c.getBoundingClientRect().top - 14) <= 2;
+}, idx, { timeout: 4000 }).then(() => true, () => false);
+
+// Presses `keys` and answers whether they scrolled the reading area, smoothly (a request whose movement starts
+// frames later) or at once (its offset set). A key is handled while it is pressed, so the answer is complete when
+// the presses return.
+async function scrolls(page, keys) {
+  await page.evaluate(() => {
+    const c = document.getElementById('reader-content');
+    window.__scrollsAsked = 0;
+    for (const name of ['scroll', 'scrollBy', 'scrollTo', 'scrollIntoView']) {
+      c[name] = function (...args) { window.__scrollsAsked++; return HTMLElement.prototype[name].apply(this, args); };
+    }
+    c.__from = c.scrollTop;
+  });
+  for (const key of keys) await page.keyboard.press(key);
+  return page.evaluate(() => {
+    const c = document.getElementById('reader-content');
+    return window.__scrollsAsked > 0 || c.scrollTop !== c.__from;
+  });
+}
+
 test('tools sheet: the bar at 800 px, the items acting through their controls, the download menu', async () => {
-  const page = await reader({ width: 800, height: 800 });
+  const page = await reader({ width: 800, height: 800, clock: true });
   await openWork(page, OTHER);
   assert.deepEqual(await shown(page, '.reader-topbar-actions > *'), ['qx-mtoc-btn', 'reading-settings-btn', 'search-toggle-btn', 'qx-more-btn']);
 
@@ -38,21 +72,29 @@ test('tools sheet: the bar at 800 px, the items acting through their controls, t
   assert.equal(await page.textContent('.ms-it[data-proxy="qx-notes-btn"] .ic'), '✎');
   assert.deepEqual([await page.textContent('.ms-at'), await page.textContent('.ms-st')], ['Reading at', '—']);
 
+  // From here the page's timers run only when the test says: the sheet's late steps come exactly where it puts them.
+  await lib.pauseClock(page);
   const zoom = () => page.evaluate(() => getZoom());
   await page.click('.ms-it[data-proxy="zoom-in"]');
   assert.equal(await zoom(), 1.15);
-  await settle(200);
   assert.equal(await isOpen(page, 'qx-more-sheet'), true, 'Larger leaves the sheet open');
-  await page.click('.ms-it[data-proxy="zoom-out"]');
+  // The sheet shows the new place a moment after such a press; a press under way at that moment still counts.
+  const smaller = await page.locator('.ms-it[data-proxy="zoom-out"]').boundingBox();
+  await page.mouse.move(smaller.x + smaller.width / 2, smaller.y + smaller.height / 2);
+  await page.mouse.down();
+  await page.clock.runFor(500);
+  await page.mouse.up();
   assert.equal(await zoom(), 1.05);
 
   await page.click('.ms-it[data-proxy="bookmark-btn"]');
   assert.equal(await isOpen(page, 'qx-more-sheet'), false, 'Bookmark closes the sheet');
   assert.equal((await page.evaluate((k) => getBookmarks()[k], OTHER)).length, 1);
 
-  // A control removed after the sheet was filled is skipped without a fault.
+  // A control removed after the sheet was filled is skipped without a fault; what the sheet was still to do after
+  // the last zoom step was dropped when it closed.
   await page.click('#qx-more-btn');
   await page.evaluate(() => document.getElementById('share-btn').remove());
+  await page.clock.runFor(500);
   await page.click('.ms-it[data-proxy="share-btn"]');
   assert.equal(await isOpen(page, 'qx-more-sheet'), true);
 
@@ -96,7 +138,6 @@ test('Escape closes the top-most thing only', async () => {
 
   await page.click('#search-toggle-btn');
   await page.click('#reading-settings-btn');
-  await settle(100); // the find bar focuses its field 50 ms after opening
   await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('?');
   await page.evaluate(() => showFootnotePopup('1'));
@@ -136,7 +177,7 @@ test('Escape closes the top-most thing only', async () => {
 });
 
 test('keys: scrolling, theme and bookmark; never while typing, with Ctrl or with Alt; section stepping', async () => {
-  const page = await reader({ width: 1280, height: 800, reducedMotion: 'reduce' });
+  const page = await reader({ width: 1280, height: 800, reducedMotion: 'reduce', clock: true });
   await openWork(page, WORK);
   await page.evaluate(() => document.getElementById('reader-content').focus());
   const top = () => page.evaluate(() => Math.round(document.getElementById('reader-content').scrollTop));
@@ -145,13 +186,17 @@ test('keys: scrolling, theme and bookmark; never while typing, with Ctrl or with
   await page.keyboard.press('j');
   await page.waitForFunction(() => document.getElementById('reader-content').scrollTop >= 89);
   await page.keyboard.press('k');
-  await page.waitForFunction(() => document.getElementById('reader-content').scrollTop <= 1);
-  await page.keyboard.press('Control+j');
+  await page.waitForFunction(() => document.getElementById('reader-content').scrollTop === 0);
+  assert.equal(await scrolls(page, ['Control+j']), false, 'Ctrl+j does not scroll');
+  assert.equal(await scrolls(page, ['j']), true, 'j does');
+  await page.keyboard.press('k');
+  await page.waitForFunction(() => document.getElementById('reader-content').scrollTop === 0);
   await page.keyboard.press('Alt+t');
-  await settle(150);
-  assert.equal(await top(), 0);
-  assert.equal(await theme(), 'light');
+  assert.equal(await theme(), 'light', 'Alt+t does not switch the theme');
 
+  // The find bar gives its field the focus a moment after it opens, on the page's clock, here stopped: the moment
+  // comes after the reader has gone on, and must not take the keys back.
+  await lib.pauseClock(page);
   await page.click('#search-toggle-btn');
   await page.click('#mode-text');
   await page.keyboard.type('jtb[');
@@ -159,6 +204,8 @@ test('keys: scrolling, theme and bookmark; never while typing, with Ctrl or with
   assert.equal(await top(), 0);
   assert.equal(await theme(), 'light');
   await page.evaluate(() => document.activeElement.blur());
+  await page.clock.runFor(500);
+  await page.clock.resume();
 
   await page.keyboard.press('t');
   assert.equal(await theme(), 'sepia');
@@ -171,14 +218,9 @@ test('keys: scrolling, theme and bookmark; never while typing, with Ctrl or with
     const b = c.querySelector(`[data-entry-idx="${i}"]`);
     return Math.round((b.querySelector('[data-st]') || b).getBoundingClientRect().top - c.getBoundingClientRect().top);
   }, idx);
-  const landsAt = (idx) => page.waitForFunction((i) => {
-    const c = document.getElementById('reader-content');
-    const b = c.querySelector(`[data-entry-idx="${i}"]`);
-    return Math.abs((b.querySelector('[data-st]') || b).getBoundingClientRect().top - c.getBoundingClientRect().top - 14) <= 3;
-  }, idx, { timeout: 4000 }).then(() => true, () => false);
   for (const [key, idx] of [['ArrowRight', 0], [']', AT.firstIV], [']', AT.header2], ['ArrowRight', AT.secondIV], ['ArrowLeft', AT.header2], ['[', AT.firstIV]]) {
     await page.keyboard.press(key);
-    assert.ok(await landsAt(idx), `${key} lands on entry ${idx} (at ${await markerTop(idx)})`);
+    assert.ok(await landsAt(page, idx), `${key} lands on entry ${idx} (at ${await markerTop(idx)})`);
   }
   await page.keyboard.press('End');
   await page.waitForFunction(() => { const c = document.getElementById('reader-content'); return c.scrollTop + c.clientHeight >= c.scrollHeight - 2; });
@@ -188,9 +230,7 @@ test('keys: scrolling, theme and bookmark; never while typing, with Ctrl or with
   // A work with neither headers nor references: the keys do nothing and the contents say so.
   await page.evaluate(() => closeReader());
   await openWork(page, OTHER);
-  await page.keyboard.press(']');
-  await settle(100);
-  assert.equal(await top(), 0);
+  assert.equal(await scrolls(page, [']', 'ArrowRight', '[']), false, 'no section to step to');
   await page.setViewportSize({ width: 800, height: 800 });
   await page.click('#qx-mtoc-btn');
   assert.equal(await page.textContent('#qx-mtoc-body'), 'No sections in this text');
@@ -218,8 +258,7 @@ test('contents: sheet items and grid, the current item, the sidebar and its thin
   assert.equal(await page.textContent('.qx-stgrid-h'), 'Sections');
   await page.click('.mtoc-item:nth-child(2)');
   assert.equal(await isOpen(page, 'qx-mtoc'), false);
-  await settle(60);
-  assert.ok(Math.abs((await entryOffset(page, AT.header2)) - 14) <= 2);
+  assert.ok(await headerLands(page, AT.header2), `Book Two at ${await entryOffset(page, AT.header2)} px`);
   await page.click('#qx-mtoc-btn');
   assert.equal(await page.textContent('.mtoc-item.active'), 'Book Two', 'the current item follows the place');
   await page.evaluate((i) => { const c = document.getElementById('reader-content'); c.scrollTop = __qxRelTop(c.querySelector(`[data-entry-idx="${i}"]`), c) - 10; }, AT.header3);
@@ -234,7 +273,7 @@ test('contents: sheet items and grid, the current item, the sidebar and its thin
     await page.evaluate(() => closeReader());
     await openWork(page, key);
     await page.click('#qx-mtoc-btn');
-    await settle(250); // the sidebar rebuilds 60 ms after the reading area changes
+    await page.waitForSelector(`#qx-toc-body[data-key="${key}"]`, { state: 'attached' }); // rebuilt for this work
     const r = await page.evaluate(() => ({
       items: [...document.querySelectorAll('.mtoc-item')].map((b) => b.textContent),
       empty: document.querySelector('.mtoc-empty') ? document.querySelector('.mtoc-empty').hidden : null,
@@ -270,14 +309,13 @@ test('contents: sheet items and grid, the current item, the sidebar and its thin
   assert.deepEqual(box.slice(0, 2), [90, 238]);
   assert.equal(box[2], box[3], 'the sidebar ends 368 px left of the centre');
   await page.click('.qx-toc-item >> text=Book Three');
-  await settle(60);
-  assert.ok(Math.abs((await entryOffset(page, AT.header3)) - 14) <= 2);
+  assert.ok(await headerLands(page, AT.header3), `Book Three at ${await entryOffset(page, AT.header3)} px`);
   await page.waitForFunction(() => document.querySelector('.qx-toc-item.active')?.textContent === 'Book Three');
   assert.deepEqual(lib.errors(page), []);
 });
 
 test('volume links between the two Jefferson volumes', async () => {
-  const page = await reader({ width: 1280, height: 800 }, { [VOL1]: { entries: plainEntries(20) }, [VOL2]: { entries: plainEntries(20) } });
+  const page = await reader({ width: 1280, height: 800, clock: true }, { [VOL1]: { entries: plainEntries(20) }, [VOL2]: { entries: plainEntries(20) } });
   await openWork(page, VOL1);
   await page.waitForSelector('#qx-volnav');
   const nav = () => page.evaluate(() => {
@@ -305,8 +343,9 @@ test('volume links between the two Jefferson volumes', async () => {
   assert.deepEqual(table, [VOL1, VOL2], 'the only set of the collection');
   await page.evaluate(() => closeReader());
   await openWork(page, WORK);
-  await settle(200);
-  assert.equal(await page.$('#qx-volnav'), null);
+  // The links follow the reading area's changes after a pause: a second of the page's time takes them all in.
+  await page.clock.runFor(1000);
+  assert.equal(await page.$('#qx-volnav'), null, 'no volume links under a work that is no volume');
 });
 
 test('verse lines and joined paragraphs on small works', async () => {
