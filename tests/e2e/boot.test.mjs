@@ -2,7 +2,7 @@
 // The client document and its boot step, in the real browser against the launcher.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, useLibrary } from './harness.mjs';
+import { BROWSER, SHOTS, useLibrary } from './harness.mjs';
 
 const lib = useLibrary();
 
@@ -41,7 +41,17 @@ test('the document boots without console errors and carries its frame', async ()
     themeColor: '#2a4170', missing: [], blocks: [], noResults: 'Nothing in the library matches your search.',
     zoom: ['A−', 'A+'], booted: true
   });
-  await page.waitForTimeout(1500); // late module work after boot
+  assert.deepEqual(lib.errors(page), []);
+});
+
+test('the modules\' late work after boot logs no error', { skip: BROWSER === 'firefox' && 'Firefox offers no page clock here' }, async () => {
+  const page = await lib.newPage();
+  await page.clock.install();
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  // That work runs on timers set at boot and on the frames those ask for: ten seconds of the page's time run all of
+  // it, however slow the machine.
+  await page.clock.runFor(10000);
   assert.deepEqual(lib.errors(page), []);
 });
 
@@ -132,7 +142,6 @@ const FRAME_RULES = ['document-title', 'html-has-lang', 'html-lang-valid', 'meta
 
 test('the library at both widths, light and dark, and its frame passes the accessibility checks', async () => {
   const page = await lib.open('/', { reducedMotion: 'reduce' });
-  await page.waitForTimeout(500);
   const files = await lib.screenshots(page, 'home');
   assert.equal(files.length, SHOTS ? 4 : 0);
   assert.deepEqual(await lib.axe(page, { rules: FRAME_RULES }), []);

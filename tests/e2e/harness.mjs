@@ -152,9 +152,10 @@ export function quietStart() {
   }
 }
 
-// Waits until every finite animation and transition on the page has ended: a view that is still fading in has
-// its colours only part-way, and contrast measured then is not the contrast the user reads.
+// Waits until the web fonts are in and every finite animation and transition on the page has ended: a view that is
+// still fading in has its colours only part-way, and contrast measured then is not the contrast the user reads.
 async function settled(page) {
+  await page.evaluate(() => document.fonts.ready.then(() => {}));
   await page.evaluate(() => Promise.all(document.getAnimations()
     .filter((a) => a.playState === 'running' && a.effect && a.effect.getComputedTiming().endTime !== Infinity)
     .map((a) => a.finished.catch(() => {}))));
@@ -279,9 +280,10 @@ export function useLibrary() {
     async startTitleUp(page, timeout = 60000) {
       const end = Date.now() + timeout;
       for (let ms = 0; ms < 3000 && !(await page.$('#qx-intro-title')); ms += 100) {
-        while (ms >= 1000 && !(await page.evaluate(() => !!window.__qxLib3D))) {
-          if (Date.now() > end) throw new Error("the scene's first picture never came");
-          await new Promise((done) => setTimeout(done, 50));
+        // The wait polls on the browser's own frames, which come with the page's clock stopped.
+        if (ms >= 1000) {
+          await page.waitForFunction(() => !!window.__qxLib3D, null, { timeout: Math.max(1, end - Date.now()) })
+            .catch(() => { throw new Error("the scene's first picture never came"); });
         }
         await page.clock.runFor(100);
       }
@@ -332,6 +334,9 @@ export function useLibrary() {
       return (errorsByPage.get(page) || []).slice();
     },
 
+    // Waits until the page holds still: fonts in, fades and transitions over.
+    still: settled,
+
     // Full-page views at both widths, in the light and the dark theme; returns the files written (none unless
     // CF_SHOTS is set).
     async screenshots(page, name, { themes = ['light', 'dark'], widths = [400, 1280], height = 860 } = {}) {
@@ -346,7 +351,7 @@ export function useLibrary() {
         }, theme);
         for (const width of widths) {
           await page.setViewportSize({ width, height });
-          await sleep(250);
+          await lib.still(page);
           const file = path.join(SHOTS, `${name}-${theme}-${width}.png`);
           await page.screenshot({ path: file });
           files.push(file);

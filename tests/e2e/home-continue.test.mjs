@@ -103,14 +103,22 @@ test('the #author/ start link opens that author view and leaves the address clea
 });
 
 test('an edge swipe closes the detail sheet; a slow or short one does not', async () => {
-  const page = await lib.open('/', { width: 400 });
-  const swipe = (fromX, toX, ms) => page.evaluate(async ({ fromX, toX, ms }) => {
-    const touch = (x) => new Touch({ identifier: 1, target: document.body, clientX: x, clientY: 400 });
-    window.dispatchEvent(new TouchEvent('touchstart', { touches: [touch(fromX)], changedTouches: [touch(fromX)] }));
-    await new Promise((r) => setTimeout(r, ms));
-    window.dispatchEvent(new TouchEvent('touchend', { touches: [], changedTouches: [touch(toX)] }));
-    return document.getElementById('book-detail').classList.contains('open');
-  }, { fromX, toX, ms });
+  // On a stopped page clock a swipe lasts exactly as long as the case says, however slow the machine.
+  const page = await lib.newPage({ width: 400 });
+  await page.clock.install();
+  await page.goto('/');
+  await lib.waitForBoot(page);
+  await lib.pauseClock(page);
+  const touch = (type, x) => page.evaluate(([type, x]) => {
+    const t = new Touch({ identifier: 1, target: document.body, clientX: x, clientY: 400 });
+    window.dispatchEvent(new TouchEvent(type, type === 'touchstart' ? { touches: [t], changedTouches: [t] } : { touches: [], changedTouches: [t] }));
+  }, [type, x]);
+  const swipe = async (fromX, toX, ms) => {
+    await touch('touchstart', fromX);
+    await page.clock.runFor(ms);
+    await touch('touchend', toX);
+    return page.evaluate(() => document.getElementById('book-detail').classList.contains('open'));
+  };
   const cases = [
     // from x, to x, duration, still open afterwards
     [10, 80, 700, true],

@@ -419,7 +419,6 @@ test('a scene switched off from the start: qxSetLib3D(false) leaves it so, qxSet
 
 test('the start screen and the library over the scene in each palette, at 400 and 1280 px', async () => {
   const page = await startScreen();
-  await page.waitForTimeout(1300);
   const themes = ['light', 'sepia', 'dark'];
   // axe reads the document, not the canvas: the scene holds still meanwhile instead of drawing beside it.
   const axeOverStillScene = async () => {

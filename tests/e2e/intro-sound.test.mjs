@@ -128,8 +128,8 @@ test('the audio context wakes on a key or a click, never on scrolling, which giv
   assert.deepEqual(lib.errors(page), []);
 });
 
-async function firstVisit(url, clock = true) {
-  const page = await lib.newPage({ intro: true });
+async function firstVisit(url, clock = true, options = {}) {
+  const page = await lib.newPage({ intro: true, ...options });
   if (clock) await page.clock.install();
   await page.goto(url);
   await lib.waitForBoot(page);
@@ -186,8 +186,8 @@ test('the welcome card: a click on the backdrop dismisses it; none on a reader r
   await reader.waitForSelector('#reader-view.open');
   assert.equal(await card(reader), null);
 
-  const blocked = await lib.open('/', { storage: 'blocked' });
-  await blocked.waitForTimeout(1500);
+  const blocked = await firstVisit('/', true, { storage: 'blocked' });
+  await blocked.clock.runFor(5000);
   assert.equal(await card(blocked), null);
   assert.equal(await blocked.getAttribute('#qx-snd-btn', 'aria-label'), 'Sound on');
   assert.deepEqual(lib.errors(page), []);

@@ -86,7 +86,6 @@ test('no serious or critical axe-core violation and no weak gradient text on any
   for (const [name, open] of SURFACES) {
     await page.evaluate((t) => qxSetTheme(t), THEMES[0]);
     await open(page);
-    await page.waitForTimeout(350);
     for (const theme of THEMES) {
       await page.evaluate((t) => qxSetTheme(t), theme);
       // A theme changes colours only: the first is checked with every rule, the others with the colour rules.

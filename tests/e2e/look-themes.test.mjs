@@ -127,11 +127,10 @@ test('axe-core finds no serious or critical violation on the home and the reader
     await page.goto('/');
     await lib.waitForBoot(page);
     await page.waitForSelector('#qx-tb2 .qx-tb2-tabs');
-    await page.waitForTimeout(1500);
     const serious = (list) => list.filter((v) => v.impact === 'serious' || v.impact === 'critical');
     assert.deepEqual(serious(await lib.axe(page)), [], `home, ${theme}`);
     await openFirstWork(page);
-    await page.waitForTimeout(800);
+    await page.waitForSelector('#reader-content [data-entry-idx]');
     assert.deepEqual(serious(await lib.axe(page)), [], `reader, ${theme}`);
   }
 });

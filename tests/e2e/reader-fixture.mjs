@@ -66,8 +66,6 @@ export function entryOffset(page, idx) {
   }, idx);
 }
 
-export const settle = (ms) => new Promise((r) => setTimeout(r, ms));
-
 // A work whose references sit on its headers only, as in the Federalist: "{#n} Paper n" and unlabelled paragraphs.
 export const HEADED = 'the-federalist-papers';
 export function headedEntries(papers = 6, paragraphs = 24) {

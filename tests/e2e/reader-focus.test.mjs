@@ -60,10 +60,10 @@ test('choosing a section hands the keys back to the text, at once', async () => 
   const before = await scrolled();
   assert.ok(before > 0, 'the section was not brought to the top');
   await p.keyboard.press('PageDown');
-  for (const end = Date.now() + 10000; (await scrolled()) <= before;) {
-    assert.ok(Date.now() < end, 'Page Down did not scroll the text');
-    await new Promise((done) => setTimeout(done, 50));
-  }
+  // The browser's own frames still come with the page's clock stopped: the smooth scroll gets under way.
+  const moved = await p.waitForFunction((b) => document.getElementById('reader-content').scrollTop > b, before, { timeout: 10000 })
+    .then(() => true, () => false);
+  assert.ok(moved, 'Page Down did not scroll the text');
   await p.clock.runFor(500);
   assert.ok((await scrolled()) > before, 'the next frames undid the key');
 });

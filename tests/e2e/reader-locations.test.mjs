@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useLibrary } from './harness.mjs';
-import { WORK, AT, fixtureEntries, serveBooks, entryOffset, settle } from './reader-fixture.mjs';
+import { WORK, AT, fixtureEntries, serveBooks, entryOffset } from './reader-fixture.mjs';
 
 const lib = useLibrary();
 
@@ -34,11 +34,11 @@ test('route anchors reach their target and mark folded hits', async () => {
   for (const [anchor, idx, marks] of cases) {
     await page.evaluate(() => document.querySelectorAll('mark.qx-hit').forEach((m) => m.replaceWith(...m.childNodes)));
     await page.evaluate((h) => { location.hash = h; }, `#/read/${WORK}/${anchor}`);
-    await page.waitForFunction(
-      (i) => { const c = document.getElementById('reader-content'); const el = c.querySelector(`[data-entry-idx="${i}"]`);
-        return Math.abs(el.getBoundingClientRect().top - c.getBoundingClientRect().top) <= 30; }, idx, { timeout: 5000 }
-    ).catch(() => {});
-    await settle(100);
+    await page.waitForFunction(([i, n]) => {
+      const c = document.getElementById('reader-content');
+      const el = c.querySelector(`[data-entry-idx="${i}"]`);
+      return Math.abs(el.getBoundingClientRect().top - c.getBoundingClientRect().top) <= 30 && document.querySelectorAll('mark.qx-hit').length === n;
+    }, [idx, marks], { timeout: 5000 }).catch(() => {});
     const top = await entryOffset(page, idx);
     assert.ok(Math.abs(top) <= 30, `${anchor}: entry ${idx} stands ${top}px from the top`);
     assert.equal(await page.locator('mark.qx-hit').count(), marks, `${anchor}: marks`);

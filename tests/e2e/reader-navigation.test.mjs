@@ -3,9 +3,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useLibrary } from './harness.mjs';
-import { WORK, OTHER, AT, fixtureEntries, plainEntries, serveBooks, openWork, entryOffset, settle } from './reader-fixture.mjs';
+import { WORK, OTHER, AT, fixtureEntries, plainEntries, serveBooks, openWork, entryOffset } from './reader-fixture.mjs';
 
 const lib = useLibrary();
+
+// Waits (up to 4 s) until entry `idx` stands `px` px (± `within`) under the reading area's top edge.
+const standsAt = (page, idx, px, within) => page.waitForFunction(([i, px, within]) => {
+  const c = document.getElementById('reader-content');
+  return Math.abs(c.querySelector(`[data-entry-idx="${i}"]`).getBoundingClientRect().top - c.getBoundingClientRect().top - px) <= within;
+}, [idx, px, within], { timeout: 4000 }).catch(() => {});
 
 test('zoom ladder: its ends, and stored values that are not usable', async () => {
   const page = await lib.newPage();
@@ -68,7 +74,7 @@ test('find bar: reference jump, find across italics, Enter cycling, section chip
     await page.press('#stephanus-input', 'Enter');
     assert.equal(await msg(), message, query);
     if (idx !== null) {
-      await settle(60);
+      await standsAt(page, idx, 60, 12);
       const top = await entryOffset(page, idx);
       assert.ok(Math.abs(top - 60) <= 12, `${query}: entry at ${top}px`);
     }
@@ -112,7 +118,7 @@ test('find bar: reference jump, find across italics, Enter cycling, section chip
   }
   await page.click('.bc-trigger');
   await page.click('.bc-option[data-idx="2"]');
-  await settle(100);
+  await standsAt(page, AT.header3, 0, 2);
   assert.ok(Math.abs(await entryOffset(page, AT.header3)) <= 2);
   assert.equal(await chip(), 'Book Three');
   await page.press('body', 'Escape');

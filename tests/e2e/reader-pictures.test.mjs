@@ -58,22 +58,20 @@ async function settledAt(page, ei, eo) {
 }
 
 // The pictures in the view and up to a screen above it: those whose late arrival could move the text.
-const nearPictures = (page) => page.evaluate(() => {
+// Runs in the page: the pictures within a window's height of the view.
+function picturesNearView() {
   const col = document.getElementById('reader-content');
   const box = col.getBoundingClientRect();
   return [...col.querySelectorAll('img.qx-fig')].filter((img) => {
     const r = img.getBoundingClientRect();
     return r.height > 0 && r.bottom > box.top - box.height && r.top < box.bottom;
   }).map((img) => ({ src: img.getAttribute('src'), complete: img.complete, natural: img.naturalWidth, height: img.getBoundingClientRect().height }));
-});
+}
+const nearPictures = (page) => page.evaluate(picturesNearView);
 
 // Every picture near the view has come in or failed, and two more frames were drawn.
 async function picturesDone(page) {
-  for (;;) {
-    const near = await nearPictures(page);
-    if (near.length && near.every((p) => p.complete)) break;
-    await new Promise((r) => setTimeout(r, 100));
-  }
+  await page.waitForFunction(`((near) => near.length > 0 && near.every((p) => p.complete))((${picturesNearView})())`);
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 

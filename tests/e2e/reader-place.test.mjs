@@ -15,9 +15,11 @@ const PLACE = { [HEADED]: 3 * 25 + 9, [OTHER]: 180 };
 const INTO = 37;
 
 // The document is served without the notebook's passage bookmarks, which take the bookmark command over
-// (their places are tested with the notebook): here the reader's own position bookmarks are under test.
-async function readerAt(url, width) {
+// (their places are tested with the notebook): here the reader's own position bookmarks are under test. `clock`
+// installs the page clock, running on by itself until the test moves it.
+async function readerAt(url, width, { clock = false } = {}) {
   const page = await lib.newPage({ width });
+  if (clock) await page.clock.install();
   await lib.rewriteDocument(page, (html) => html.replace(/<script id="qx-nb-passages-js">[\s\S]*?<\/script>/, ''));
   await serveBooks(page, BOOKS);
   await page.goto(url);
@@ -49,16 +51,20 @@ async function assertPlace(page, key, what, eo = INTO) {
   if (eo >= line) assert.equal((await placeOf(page)).ei, PLACE[key], `${what}: entry at the top`);
 }
 
-// Waits until the entry is at the top and stays there for a moment.
+// Waits until the entry is at the top, the web fonts are in, and it has stood still for three frames in a row (the
+// reader holds a place it has put at the top until three frames in a row need no correction).
 async function settledAt(page, key) {
+  await page.evaluate(() => { window.__still = { d: null, frames: 0 }; });
   await page.waitForFunction((ei) => {
     const col = document.getElementById('reader-content');
     const el = col.querySelector(`[data-entry-idx="${ei}"]`);
     if (!el) return false;
     const d = col.getBoundingClientRect().top - el.getBoundingClientRect().top;
-    return d >= -2 && d < el.getBoundingClientRect().height;
+    const still = window.__still;
+    if (d >= -2 && d < el.getBoundingClientRect().height && d === still.d && document.fonts.status === 'loaded') still.frames++;
+    else Object.assign(still, { d, frames: 0 });
+    return still.frames >= 3;
   }, PLACE[key], { timeout: 5000 }).catch(() => {});
-  await page.waitForTimeout(200);
 }
 
 const ACTIONS = {
@@ -95,11 +101,11 @@ const ACTIONS = {
   async address(page, key) {
     await readTo(page, key);
     const hash = await page.evaluate(() => location.hash);
-    const other = await readerAt('/' + hash, page.viewportSize().width);
+    const other = await readerAt('/' + hash, page.viewportSize().width, { clock: true });
     await settledAt(other, key);
     await assertPlace(other, key, `address ${hash}`, 0);
-    // Left alone, the address stays as it was opened.
-    await other.waitForTimeout(1300);
+    // Left alone, the address stays as it was opened: past the save that follows a pause in the scrolling.
+    await other.clock.runFor(2000);
     assert.equal(await other.evaluate(() => location.hash), hash);
   },
 
@@ -112,13 +118,15 @@ const ACTIONS = {
     }, PLACE[key]);
     for (let i = 0; i < 3; i++) await page.evaluate(() => zoomIn());
     // The place is put back after the new size is laid out, a frame or more later on a busy machine.
+    await page.waitForFunction(([ei, before]) => {
+      const col = document.getElementById('reader-content');
+      const top = col.getBoundingClientRect().top;
+      const box = col.querySelector(`[data-entry-idx="${ei}"]`).getBoundingClientRect();
+      const line = parseFloat(getComputedStyle(document.querySelector('#reader-content .narrative-text')).lineHeight);
+      return box.top <= top && box.bottom > top + 1.5 && Math.abs(top - box.top - before * box.height) <= line;
+    }, [PLACE[key], before], { timeout: 5000 }).catch(() => {});
     const wanted = async () => before * await page.evaluate((ei) =>
       document.querySelector(`[data-entry-idx="${ei}"]`).getBoundingClientRect().height, PLACE[key]);
-    for (let t = 0; t < 25; t++) {
-      const place = await placeOf(page);
-      if (place.ei === PLACE[key] && Math.abs(place.eo - await wanted()) <= await lineHeight(page)) break;
-      await page.waitForTimeout(200);
-    }
     await assertPlace(page, key, 'zoom', await wanted());
   }
 };
@@ -136,13 +144,13 @@ for (const key of [HEADED, OTHER]) {
 }
 
 test('an address written as a bare number stays as it is, and reloads do not move it on', async () => {
-  const page = await readerAt(`/#/read/${HEADED}/4`, 1280);
-  await page.waitForTimeout(1300);
+  const page = await readerAt(`/#/read/${HEADED}/4`, 1280, { clock: true });
+  await page.clock.runFor(2000); // past the save that follows a pause in the scrolling
   assert.equal(await page.evaluate(() => location.hash), `#/read/${HEADED}/4`);
   await page.reload();
   await lib.waitForBoot(page);
   await page.waitForSelector('#reader-content [data-entry-idx]');
-  await page.waitForTimeout(1300);
+  await page.clock.runFor(2000);
   assert.equal(await page.evaluate(() => location.hash), `#/read/${HEADED}/4`);
   assert.equal((await placeOf(page)).ei, 3 * 25);
 });

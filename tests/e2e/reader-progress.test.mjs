@@ -7,9 +7,11 @@ import { WORK, OTHER, AT, fixtureEntries, plainEntries, serveBooks, openWork } f
 
 const lib = useLibrary();
 
-// `positionOnly`: the document without the notebook's module that puts passage bookmarks in place of the command.
-async function readerPage({ positionOnly = false } = {}) {
+// `positionOnly`: the document without the notebook's module that puts passage bookmarks in place of the command;
+// `clock`: the page clock installed, running on by itself until the test moves it.
+async function readerPage({ positionOnly = false, clock = false } = {}) {
   const page = await lib.newPage();
+  if (clock) await page.clock.install();
   if (positionOnly) await lib.rewriteDocument(page, (html) => html.replace(/<script id="qx-nb-passages-js">[\s\S]*?<\/script>/, ''));
   await serveBooks(page, { [WORK]: { entries: fixtureEntries() }, [OTHER]: { entries: plainEntries() } });
   await page.goto('/');
@@ -20,12 +22,17 @@ async function readerPage({ positionOnly = false } = {}) {
 const progressOf = (page, key) => page.evaluate((k) => getProgress()[k] || null, key);
 
 test('progress is recorded from 40 px on, then on every save; pct follows the scrollable range', async () => {
-  const page = await readerPage();
+  const page = await readerPage({ clock: true });
   await openWork(page, OTHER);
-  const scrollAndWait = (y) => page.evaluate((top) => new Promise((done) => {
-    document.getElementById('reader-content').scrollTop = top;
-    setTimeout(done, 1000); // one save, 800 ms after the scroll
-  }), y);
+  // One save, 800 ms of the page's time after the scroll has been seen.
+  const scrollAndWait = async (y) => {
+    await page.evaluate((top) => new Promise((done) => {
+      const c = document.getElementById('reader-content');
+      c.addEventListener('scroll', () => done(), { once: true });
+      c.scrollTop = top;
+    }), y);
+    await page.clock.runFor(1000);
+  };
 
   await scrollAndWait(39);
   assert.equal(await progressOf(page, OTHER), null);

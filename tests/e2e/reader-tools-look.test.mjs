@@ -34,7 +34,7 @@ test('tools, contents, sidebar and help in every theme: screenshots and axe', as
         if (!view.widths.includes(width)) continue;
         await page.evaluate(() => document.activeElement && document.activeElement.blur());
         await view.open(page);
-        await page.waitForTimeout(350);
+        if (SHOTS) await lib.still(page);
         if (SHOTS) await page.screenshot({ path: path.join(SHOTS, `reader-tools-${name}-${theme}-${width}.png`) });
         const rules = theme === THEMES[0] ? undefined : COLOUR_RULES;
         const found = (await lib.axe(page, { include: view.only, rules })).filter((v) => v.impact === 'serious' || v.impact === 'critical');

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useLibrary, quietStart } from './harness.mjs';
-import { WORK, OTHER, AT, FOOTNOTES, fixtureEntries, plainEntries, serveBooks, openWork, placeOf, settle } from './reader-fixture.mjs';
+import { WORK, OTHER, AT, FOOTNOTES, fixtureEntries, plainEntries, serveBooks, openWork, placeOf } from './reader-fixture.mjs';
 
 const lib = useLibrary();
 
@@ -61,8 +61,9 @@ test('opening B while A still loads shows only B; A is kept loaded', async () =>
   await page.waitForSelector('.book-loading');
   await openWork(page, OTHER);
   release();
-  await page.waitForFunction((k) => TEXTS[k].entries && TEXTS[k].entries.length > 0, WORK);
-  await settle(200);
+  // Every caller waiting for the late book is answered in turn, the reader first: once this call is answered,
+  // the reader has had the book and decided what to do with it.
+  await page.evaluate((k) => loadBook(k), WORK);
   const state = await page.evaluate(() => ({
     current: currentDialogue.key,
     blocks: document.querySelectorAll('#reader-content [data-entry-idx]').length,
@@ -138,6 +139,7 @@ test('on a touch screen a swipe right closes the reader only past its threshold'
   const context = await lib.browser.newContext({ baseURL: lib.baseURL, viewport: { width: 400, height: 860 }, hasTouch: true });
   try {
     const page = await context.newPage();
+    await page.clock.install();
     await page.addInitScript(quietStart);
     await serveBooks(page, { [WORK]: { entries: fixtureEntries() } });
     await page.goto('/');
@@ -151,7 +153,7 @@ test('on a touch screen a swipe right closes the reader only past its threshold'
         await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: touch(150 + (dx * i) / 8, 400 + (dy * i) / 8) });
       }
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-      await settle(400);
+      await page.clock.runFor(1000); // the slide out, or back, and what follows it
       return page.evaluate(() => document.getElementById('reader-view').classList.contains('open'));
     };
     assert.equal(await swipe(100, 20), true); // less than 0.32 × 400 = 128 and less than 130

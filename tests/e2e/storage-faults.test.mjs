@@ -39,10 +39,8 @@ function prepare({ seed, readThrows }) {
 // zooms and marks WORK a favourite, then closes.
 async function useTheReader(page) {
   await openWork(page, OTHER);
-  await page.evaluate(() => new Promise((done) => {
-    document.getElementById('reader-content').scrollTop = 1000;
-    setTimeout(done, 1000); // one save, 800 ms after the scroll
-  }));
+  await page.evaluate(() => { document.getElementById('reader-content').scrollTop = 1000; });
+  await page.waitForFunction((k) => (getProgress()[k] || {}).scrollTop >= 1000, OTHER); // the save after the pause
   await page.evaluate(() => toggleBookmark());
   await page.evaluate((k) => { zoomIn(); qxToggleFav(k); closeReader(); }, WORK);
 }

@@ -75,13 +75,20 @@ async function takeBackup(page) {
 // Chooses `file` through the restore button; answers the confirmation with `accept`; returns the question asked.
 async function restore(page, file, accept = true) {
   const asked = [];
-  const onDialog = (d) => { asked.push(d.message()); return accept ? d.accept() : d.dismiss(); };
+  let answer;
+  const answered = new Promise((done) => { answer = done; });
+  const onDialog = async (d) => {
+    asked.push(d.message());
+    await (accept ? d.accept() : d.dismiss());
+    answer();
+  };
   page.on('dialog', onDialog);
   const chooser = page.waitForEvent('filechooser');
   if (await page.isVisible('#qx-panel.open .qx-panel-backup')) await page.click('#qx-panel .qx-panel-backup button:text-is("Restore a backup")');
   else await page.evaluate(() => document.getElementById('qx-backup-imp').click());
   await (await chooser).setFiles(file);
-  return { asked, stop: () => page.off('dialog', onDialog) };
+  // `answered`: the first confirmation has been asked and answered.
+  return { asked, answered, stop: () => page.off('dialog', onDialog) };
 }
 
 const lastError = (page) => page.locator('.toast.err').last().textContent();
@@ -157,8 +164,8 @@ test('keys outside the allow-list are ignored, a refused confirmation changes no
   const file = fileWith('mixed.json', backupOf({ 'qx-favs': '["common-sense"]', tolvar_theme: 'dark', dovrel_fontsize: '2', 'qx-nb-f': 'bm', qx_sync_pass: 'x' }));
   const before = await storageOf(page);
   for (let i = 0; i < 2; i++) {
-    const { asked, stop } = await restore(page, file, false);
-    await expectSoon(() => asked.length === 1);
+    const { asked, answered, stop } = await restore(page, file, false);
+    await answered;
     stop();
     assert.equal(asked[0].split('\n')[0], 'Restore 5 annotation records from this backup?');
   }
@@ -213,11 +220,3 @@ test('when storage refuses a write half-way, the values written before it are pu
   assert.deepEqual(await storageOf(page), before);
   assert.equal(await page.evaluate(() => __qxStore.get('dovrel_progress')), before.dovrel_progress);
 });
-
-async function expectSoon(condition, ms = 5000) {
-  const end = Date.now() + ms;
-  while (!condition()) {
-    if (Date.now() > end) throw new Error('condition not met in time');
-    await new Promise((r) => setTimeout(r, 20));
-  }
-}

@@ -5,10 +5,12 @@ import { WORK, OTHER, fixtureEntries, plainEntries, serveBooks, openWork } from 
 
 export { WORK, OTHER };
 
-// A page with the fixture works served, booted, and WORK open; `init` runs before the page's own scripts, and
-// `prepare(page)` before the page is loaded (to route requests).
-export async function studyPage(lib, { width = 1280, init, arg, open = WORK, prepare, ...options } = {}) {
+// A page with the fixture works served, booted, and WORK open; `init` runs before the page's own scripts,
+// `prepare(page)` before the page is loaded (to route requests), and `clock` installs the page clock (running on by
+// itself until the test moves it).
+export async function studyPage(lib, { width = 1280, init, arg, open = WORK, prepare, clock, ...options } = {}) {
   const page = await lib.newPage({ width, ...options });
+  if (clock) await page.clock.install();
   await page.addInitScript(watchToasts);
   if (init) await page.addInitScript(init, arg);
   await serveBooks(page, { [WORK]: { entries: fixtureEntries() }, [OTHER]: { entries: plainEntries() } });

@@ -172,8 +172,9 @@ test('marks are drawn on blocks inserted later, and a range beyond a changed tex
   await openWork(page, WORK);
   assert.deepEqual(await spans(page, ALPHA), [['Alpha', 'gold']]);
   assert.ok(warnings.some((w) => /no longer fits/.test(w)), warnings.join('\n'));
-  // A reader that renders a window at a time: the blocks leave and come back; their marks come with them.
-  const redrawn = await page.evaluate(() => new Promise((done) => {
+  // A reader that renders a window at a time: the blocks leave and come back; their marks come with them, drawn
+  // in the frames after (a slice of blocks a frame, as many frames as a busy machine needs).
+  await page.evaluate(() => new Promise((done) => {
     const content = document.getElementById('reader-content');
     const blocks = Array.from(content.querySelectorAll('[data-entry-idx]')).filter((b) => +b.dataset.entryIdx >= 20);
     const fresh = blocks.map((b) => {
@@ -185,18 +186,20 @@ test('marks are drawn on blocks inserted later, and a range beyond a changed tex
     blocks.forEach((b) => b.remove());
     requestAnimationFrame(() => {
       fresh.forEach((b) => content.insertBefore(b, content.querySelector('.footnotes-section')));
-      requestAnimationFrame(() => requestAnimationFrame(() => {
-        const b = content.querySelector('[data-entry-idx="32"]');
-        done({ cls: ['qx-hl', 'qx-hl-pink'].filter((c) => b.classList.contains(c)), note: b.querySelector('.qx-note') && b.querySelector('.qx-note').textContent });
-      }));
+      done();
     });
   }));
-  assert.deepEqual(redrawn, { cls: ['qx-hl', 'qx-hl-pink'], note: 'far down' });
+  const far = () => page.evaluate(() => {
+    const b = document.querySelector('#reader-content [data-entry-idx="32"]');
+    return { cls: ['qx-hl', 'qx-hl-pink'].filter((c) => b.classList.contains(c)), note: b.querySelector('.qx-note') && b.querySelector('.qx-note').textContent };
+  });
+  await page.waitForFunction(() => document.querySelector('#reader-content [data-entry-idx="32"] .qx-note'), null, { timeout: 10000 }).catch(() => {});
+  assert.deepEqual(await far(), { cls: ['qx-hl', 'qx-hl-pink'], note: 'far down' });
   assert.deepEqual(lib.errors(page), []);
 });
 
 test('Escape closes the toolbar and the menus but not the reader; a press elsewhere lets the selection go', async () => {
-  const page = await studyPage(lib);
+  const page = await studyPage(lib, { clock: true });
   await select(page, BETA, 0, BETA, 4);
   await page.keyboard.press('Escape');
   await page.waitForSelector('#qx-seltool', { state: 'detached' });
@@ -218,6 +221,7 @@ test('Escape closes the toolbar and the menus but not the reader; a press elsewh
     getSelection().removeAllRanges();
     getSelection().addRange(r);
   });
-  await page.waitForTimeout(400);
+  // The toolbar looks at a selection once it has stopped changing for a moment: a second of the page's time.
+  await page.clock.runFor(1000);
   assert.equal(await page.$('#qx-seltool'), null);
 });

@@ -43,7 +43,7 @@ const VIEWS = [
   },
   {
     name: 'panel', scope: '#qx-panel',
-    open: async (page) => { await page.evaluate(() => qxOpenNotes()); await page.waitForSelector('#qx-panel.open'); await page.waitForTimeout(350); },
+    open: async (page) => { await page.evaluate(() => qxOpenNotes()); await page.waitForSelector('#qx-panel.open'); },
     close: async (page) => { await page.keyboard.press('Escape'); }
   },
   {
@@ -60,7 +60,6 @@ const VIEWS = [
       await select(page, 1, 0, 1, 5);
       await page.click('#qx-seltool .qx-cx-btn');
       await page.waitForFunction(() => document.querySelector('#qx-cx.open .cx-body').textContent !== 'Looking…');
-      await page.waitForTimeout(350);
     },
     close: async (page) => { await page.keyboard.press('Escape'); }
   }

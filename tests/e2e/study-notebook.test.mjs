@@ -231,6 +231,12 @@ test('a long notebook draws its first screen at once and the rest as it scrolls;
   assert.deepEqual(lib.errors(page), []);
 });
 
+// Waits (up to 5 s) until the passage of entry `idx` stands 40 px (± 6) under the reading area's top edge.
+const pointedOut = (page, idx) => page.waitForFunction((i) => {
+  const c = document.getElementById('reader-content');
+  return Math.abs(c.querySelector(`[data-entry-idx="${i}"]`).getBoundingClientRect().top - c.getBoundingClientRect().top - 40) <= 6;
+}, idx, { timeout: 5000 }).catch(() => {});
+
 test('opening an item goes back into the text at its passage', async () => {
   const page = await seeded();
   await openSaved(page);
@@ -238,7 +244,7 @@ test('opening an item goes back into the text at its passage', async () => {
   await page.waitForSelector('#reader-view.open');
   assert.equal(await page.$eval('#qx-nb', (v) => v.classList.contains('open')), false);
   await page.waitForSelector(`#reader-content [data-entry-idx="${AT.xxi}"].qx-nb-flash`);
-  await page.waitForTimeout(400);
+  await pointedOut(page, AT.xxi);
   assert.ok(Math.abs((await entryOffset(page, AT.xxi)) - 40) <= 6);
   assert.equal(await page.$eval(`#reader-content [data-entry-idx="${AT.xxi}"]`, (p) => p.classList.contains('qx-bm-on')), true);
 
@@ -247,7 +253,7 @@ test('opening an item goes back into the text at its passage', async () => {
   // Block number 3 of the work is its fourth passage (entry 5: the heading at entry 4 is no passage).
   await page.click('#qx-nb .qx-nb-card[data-id="a3"] .qx-nb-open');
   await page.waitForSelector(`#reader-content [data-entry-idx="${AT.secondIV}"].qx-nb-flash`);
-  await page.waitForTimeout(400);
+  await pointedOut(page, AT.secondIV);
   assert.ok(Math.abs((await entryOffset(page, AT.secondIV)) - 40) <= 6);
 });
 

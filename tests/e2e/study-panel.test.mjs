@@ -181,17 +181,24 @@ test('a full storage: the change is kept for the page, the user is told once, no
   await page.evaluate((k) => openReader(qxResolveDialogue(k)), WORK);
   await page.waitForSelector('#reader-content [data-entry-idx]');
   await select(page, 2, 0, 2, 4);
+  // Every error message shown, noted as it comes (each leaves the screen by itself a few seconds later).
+  await page.evaluate(() => {
+    window.__told = [];
+    new MutationObserver((records) => records.forEach((r) => r.addedNodes.forEach((n) => {
+      if (n.classList && n.classList.contains('toast') && n.classList.contains('err')) window.__told.push(n.textContent);
+    }))).observe(document.body, { childList: true });
+  });
+  const told = () => page.evaluate(() => window.__told);
   await page.click('#qx-seltool [data-c="green"]');
-  const told = () => page.$$eval('.toast.err', (l) => l.map((t) => t.textContent));
-  await page.waitForSelector('.toast.err');
+  await page.waitForFunction(() => window.__told.length > 0);
   assert.deepEqual(await told(), ['Not saved: storage is full. Export your notes (Notes & highlights, then Export) and remove ' +
     'ones you no longer need to make room; until then, changes last only while this page is open.']);
   assert.deepEqual(await spans(page, 2), [['Beta', 'green']]);
   await select(page, 3, 0, 3, 5);
   await page.click('#qx-seltool [data-c="blue"]');
-  await page.waitForTimeout(300);
-  assert.equal((await told()).length, 1, 'told once for the page');
   assert.deepEqual(await spans(page, 3), [['Gamma', 'blue']]);
+  // The highlight was saved (and refused) while it was made, and its drawing is done: no second message came.
+  assert.equal((await told()).length, 1, 'told once for the page');
   assert.equal(await stored(page, WORK), null);
   assert.deepEqual(await stored(page, OTHER), { 1: { c: 'gold', snip: 'stored before' } });
   await page.evaluate(() => qxOpenNotes());
