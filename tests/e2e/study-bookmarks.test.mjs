@@ -12,11 +12,15 @@ const lib = useLibrary();
 
 const bm = (id, st, extra = {}) => ({ id, title: 'Common Sense', color: '#6f2530', scrollTop: 0, st, snippet: `at ${st}`, ts: 1000, ...extra });
 
-async function pageWith(bookmarks) {
+// `settled`: the page clock is installed and run past the home list's start-up drawing (400 ms after boot), which
+// would otherwise close a note editor the test has opened on the list by then.
+async function pageWith(bookmarks, { settled = false } = {}) {
   const page = await lib.newPage({ seed: { dovrel_bookmarks: JSON.stringify(bookmarks) } });
+  if (settled) await page.clock.install();
   await serveBooks(page, { [WORK]: { entries: fixtureEntries() }, [OTHER]: { entries: plainEntries() } });
   await page.goto('/');
   await lib.waitForBoot(page);
+  if (settled) await page.clock.runFor(1000);
   return page;
 }
 
@@ -99,7 +103,7 @@ test('the home list: orders, a note, removal; the last removal hides the section
   const page = await pageWith({
     [WORK]: [bm('a', '10', { ts: 3 }), bm('b', null, { ts: 1 }), bm('c', '9', { ts: 2, note: 'old' })],
     [OTHER]: [{ ...bm('z', 'II', { ts: 4 }), title: 'Civil Disobedience' }]
-  });
+  }, { settled: true });
   await page.evaluate(() => localStorage.setItem('qx-bm-sort', 'sideways'));
   await page.evaluate(() => renderBookmarksRow());
   assert.equal(await page.textContent('#bookmarks-sub'), '4 bookmarks');
