@@ -79,10 +79,19 @@ test('the start screen is decided in the head from the address, the motion prefe
     ['/', { lib3d: 'on' }, true],
     ['/', { storage: 'blocked' }, false]
   ];
+  // The decision is the head's: each case is served the document up to the script after it, so that no case pays
+  // for a boot that the case does not look at.
+  const headOnly = (html) => {
+    const end = /<script\b[^>]*\bid="qx-theme-head-js"[^>]*>[\s\S]*?<\/script>/.exec(html);
+    if (!end) throw new Error('the document has no qx-theme-head-js script');
+    return html.slice(0, end.index + end[0].length);
+  };
   // One page for the cases that storage can hold (each starts from empty storage), one for blocked storage.
   const first = await lib.newPage({ intro: true });
+  await lib.rewriteDocument(first, headOnly);
   for (const [url, { lib3d, reducedMotion = 'no-preference', storage }, shows] of cases) {
     const page = storage === 'blocked' ? await lib.newPage({ intro: true, storage }) : first;
+    if (page !== first) await lib.rewriteDocument(page, headOnly);
     if (page === first) {
       await lib.seed(page, {});
       await page.evaluate((v) => {
@@ -92,9 +101,7 @@ test('the start screen is decided in the head from the address, the motion prefe
       }, lib3d || null);
       await page.emulateMedia({ reducedMotion });
     }
-    await page.goto(url, { waitUntil: 'commit' });
-    // the parser has reached the script after the start decision, so the decision has run
-    await page.waitForFunction(() => !!document.getElementById('qx-theme-head-js'));
+    await page.goto(url);
     const atHead = await page.evaluate(() => document.documentElement.classList.contains('qx-intro'));
     assert.equal(atHead, shows, `${url} ${JSON.stringify({ reducedMotion, storage })} ${lib3d || ''}`);
     assert.deepEqual(lib.errors(page), [], url);

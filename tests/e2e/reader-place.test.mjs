@@ -17,8 +17,8 @@ const INTO = 37;
 // The document is served without the notebook's passage bookmarks, which take the bookmark command over
 // (their places are tested with the notebook): here the reader's own position bookmarks are under test. `clock`
 // installs the page clock, running on by itself until the test moves it.
-async function readerAt(url, width, { clock = false } = {}) {
-  const page = await lib.newPage({ width });
+async function readerAt(url, width, { clock = false, page } = {}) {
+  page = page || await lib.newPage({ width });
   if (clock) await page.clock.install();
   await lib.rewriteDocument(page, (html) => html.replace(/<script id="qx-nb-passages-js">[\s\S]*?<\/script>/, ''));
   await serveBooks(page, BOOKS);
@@ -26,6 +26,18 @@ async function readerAt(url, width, { clock = false } = {}) {
   await lib.waitForBoot(page);
   await page.waitForSelector('#reader-content [data-entry-idx]');
   return page;
+}
+
+// One reader per work and width, opened on the work's route and shared by the tests of that work and width in the
+// order they are listed: none needs fresh storage (each makes the records it checks, and the zoom step, which
+// changes the text's size, comes last).
+const readers = new Map();
+function sharedReader(key, width) {
+  const id = `${key} ${width}`;
+  if (!readers.has(id)) {
+    readers.set(id, lib.pageOfOwnContext({ width }).then((page) => readerAt('/#/read/' + key, width, { page })));
+  }
+  return readers.get(id);
 }
 
 const lineHeight = (page) => page.evaluate(() =>
@@ -68,8 +80,19 @@ async function settledAt(page, key) {
 }
 
 const ACTIONS = {
-  async reload(page, key) {
+  // The address that reading wrote opens the place in a fresh profile (where no stored progress can stand in for
+  // it); a reload of the page that wrote it comes back to the place as well.
+  async 'a reload and the address keep'(page, key) {
     await readTo(page, key);
+    const hash = await page.evaluate(() => location.hash);
+    const other = await readerAt('/' + hash, page.viewportSize().width, { clock: true });
+    await settledAt(other, key);
+    await assertPlace(other, key, `address ${hash}`, 0);
+    // Left alone, the address stays as it was opened: past the save that follows a pause in the scrolling.
+    await other.clock.runFor(2000);
+    assert.equal(await other.evaluate(() => location.hash), hash);
+    assert.deepEqual(lib.errors(other), []);
+
     await page.reload();
     await lib.waitForBoot(page);
     await page.waitForSelector('#reader-content [data-entry-idx]');
@@ -77,7 +100,7 @@ const ACTIONS = {
     await assertPlace(page, key, 'reload');
   },
 
-  async bookmark(page, key) {
+  async 'a bookmark keeps'(page, key) {
     await scrollToPlace(page, PLACE[key], INTO);
     await page.dispatchEvent('#bookmark-btn', 'click'); // the bar keeps it for the tools sheet, hidden
     assert.match(await page.textContent('#bookmark-toast'), key === HEADED ? /^Bookmarked at 4$/ : /^Position bookmarked$/);
@@ -98,18 +121,7 @@ const ACTIONS = {
     await assertPlace(page, key, 'bookmark');
   },
 
-  async address(page, key) {
-    await readTo(page, key);
-    const hash = await page.evaluate(() => location.hash);
-    const other = await readerAt('/' + hash, page.viewportSize().width, { clock: true });
-    await settledAt(other, key);
-    await assertPlace(other, key, `address ${hash}`, 0);
-    // Left alone, the address stays as it was opened: past the save that follows a pause in the scrolling.
-    await other.clock.runFor(2000);
-    assert.equal(await other.evaluate(() => location.hash), hash);
-  },
-
-  async zoom(page, key) {
+  async 'a zoom step keeps'(page, key) {
     await scrollToPlace(page, PLACE[key], INTO);
     const before = await page.evaluate((ei) => {
       const col = document.getElementById('reader-content');
@@ -134,8 +146,8 @@ const ACTIONS = {
 for (const key of [HEADED, OTHER]) {
   for (const width of [400, 1280]) {
     for (const [name, act] of Object.entries(ACTIONS)) {
-      test(`${name} keeps the place in ${key === HEADED ? 'a work with header references' : 'a work without references'} at ${width} px`, async () => {
-        const page = await readerAt('/#/read/' + key, width);
+      test(`${name} the place in ${key === HEADED ? 'a work with header references' : 'a work without references'} at ${width} px`, async () => {
+        const page = await sharedReader(key, width);
         await act(page, key);
         assert.deepEqual(lib.errors(page), []);
       });
