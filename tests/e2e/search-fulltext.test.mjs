@@ -302,10 +302,11 @@ test('on a reader address the book is read first, the search vocabulary once the
   const seen = [];
   p.on('request', (r) => seen.push(['start', r.url()]));
   p.on('requestfinished', (r) => seen.push(['end', r.url()]));
+  const vocabularyAsked = p.waitForRequest((r) => /\/data\/search\/words\.bin/.test(r.url()), { timeout: 20000 }).catch(() => null);
   await p.goto('/#/read/the-federalist-papers');
   await p.waitForSelector('#reader-content .narrative-text');
   const vocabulary = async () => seen.findIndex(([kind, url]) => kind === 'start' && /\/data\/search\/words\.bin/.test(url));
-  for (const end = Date.now() + 20000; (await vocabulary()) === -1 && Date.now() < end;) await p.waitForTimeout(50);
+  await vocabularyAsked;
   const bookRead = seen.findIndex(([kind, url]) => kind === 'end' && /\/books\/the-federalist-papers\.js/.test(url));
   assert.ok(bookRead !== -1, 'the book was read');
   assert.ok((await vocabulary()) > bookRead, 'the vocabulary after the book');

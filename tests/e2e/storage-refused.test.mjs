@@ -107,7 +107,9 @@ for (const storage of ['full', 'blocked']) {
     for (const a of actions.filter((x) => !x.only || x.only === storage)) {
       if (storage === 'full') await fillStorage(page); // whatever room a shorter value left is taken again
       await a.run(page);
-      await page.evaluate(() => new Promise((r) => setTimeout(r, 50))); // the page's own notice waits one task
+      // The page's own notice comes from a zero-delay timer set by the write; timers of equal delay run in the order
+      // they were set, so once this one has run, that notice has been given (or never will be).
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
       const messages = await told(page);
       const want = a.what === 'page' ? ['Not saved: ' + reason] : a.what === 'page-again' ? []
         : [].concat(a.what).map((w) => `${w} not saved: ${reason}`);

@@ -173,7 +173,7 @@ test('hostile imports: refused files change nothing, wrong records are skipped a
 });
 
 test('a full storage: the change is kept for the page, the user is told once, nothing stored is lost', async () => {
-  const page = await studyPage(lib, { open: null });
+  const page = await studyPage(lib, { open: null, clock: true });
   await store(page, OTHER, { 1: { c: 'gold', snip: 'stored before' } });
   await page.evaluate(() => {
     Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };
@@ -197,7 +197,8 @@ test('a full storage: the change is kept for the page, the user is told once, no
   await select(page, 3, 0, 3, 5);
   await page.click('#qx-seltool [data-c="blue"]');
   assert.deepEqual(await spans(page, 3), [['Gamma', 'blue']]);
-  // The highlight was saved (and refused) while it was made, and its drawing is done: no second message came.
+  // The refusal is told from a timer after the write: once the page's clock has run past it, no second message came.
+  await page.clock.runFor(500);
   assert.equal((await told()).length, 1, 'told once for the page');
   assert.equal(await stored(page, WORK), null);
   assert.deepEqual(await stored(page, OTHER), { 1: { c: 'gold', snip: 'stored before' } });
