@@ -139,7 +139,6 @@ test('on a touch screen a swipe right closes the reader only past its threshold'
   const context = await lib.browser.newContext({ baseURL: lib.baseURL, viewport: { width: 400, height: 860 }, hasTouch: true });
   try {
     const page = await context.newPage();
-    await page.clock.install();
     await page.addInitScript(quietStart);
     await serveBooks(page, { [WORK]: { entries: fixtureEntries() } });
     await page.goto('/');
@@ -148,12 +147,19 @@ test('on a touch screen a swipe right closes the reader only past its threshold'
     const cdp = await context.newCDPSession(page);
     const swipe = async (dx, dy) => {
       const touch = (x, y) => [{ x, y, id: 1 }];
+      // The end of a touch (or its cancelling, when the browser takes the touch over) may reach the page after the
+      // call that sent it returned: a listener that hears it after the reader's own tells when it has come.
+      await page.evaluate(() => {
+        window.__touchEnded = false;
+        for (const type of ['touchend', 'touchcancel']) addEventListener(type, () => { window.__touchEnded = true; }, { once: true });
+      });
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: touch(150, 400) });
       for (let i = 1; i <= 8; i++) {
         await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: touch(150 + (dx * i) / 8, 400 + (dy * i) / 8) });
       }
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-      await page.clock.runFor(1000); // the slide out, or back, and what follows it
+      // Then the reader slides the view out (and closes) or back, and clears the styles of the slide either way.
+      await page.waitForFunction(() => window.__touchEnded && document.getElementById('reader-view').style.transform === '');
       return page.evaluate(() => document.getElementById('reader-view').classList.contains('open'));
     };
     assert.equal(await swipe(100, 20), true); // less than 0.32 × 400 = 128 and less than 130
