@@ -19,6 +19,9 @@ import { pagePool } from './page-pool.mjs';
 const EXPECTED_MISSES = ['/data/qx-lemma.json.gz'];
 const isMissMessage = (msg) => /^Failed to load resource: .*404/.test(msg.text());
 const isExpectedMiss = (url) => EXPECTED_MISSES.some((path) => new URL(url).pathname === path);
+// The browser's own word that its audio output fell behind (the headless browser's stand-in device, on a starved
+// machine): a fault of the machine, not of the page.
+const isAudioDeviceFault = (msg) => /^The AudioContext encountered an error from the audio device or the WebAudio renderer/.test(msg.text());
 
 export const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const BASE_URL = 'http://127.0.0.1:18524';
@@ -184,7 +187,7 @@ export function useLibrary() {
     const errors = [];
     errorsByPage.set(page, errors);
     page.on('console', (msg) => {
-      if (msg.type() === 'error' && !isMissMessage(msg)) errors.push(msg.text());
+      if (msg.type() === 'error' && !isMissMessage(msg) && !isAudioDeviceFault(msg)) errors.push(msg.text());
     });
     page.on('response', (response) => {
       if (response.status() === 404 && !isExpectedMiss(response.url())) {

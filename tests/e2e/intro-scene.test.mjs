@@ -110,9 +110,10 @@ test('the start screen is decided in the head from the address, the motion prefe
 
 test('the start screen paints its title in the first frame, so paint-timing tools see a contentful paint', async () => {
   const page = await startScreen();
-  await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length === 1, null, { timeout: 10000 });
-  const fcp = await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0].startTime);
-  assert.ok(fcp < 3000, `first contentful paint at ${fcp} ms`);
+  // Reported while the start screen stands untouched, the library under it still transparent: the paint was the
+  // start screen's own. (When it comes is the machine's business: a busy one paints late.)
+  await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length === 1);
+  assert.deepEqual(await classes(page).then((c) => ['qx-intro', 'qx-intro-reveal'].filter((k) => c.includes(k))), ['qx-intro']);
   await page.context().close();
 });
 

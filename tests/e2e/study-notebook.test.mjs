@@ -231,6 +231,18 @@ test('a long notebook draws its first screen at once and the rest as it scrolls;
   assert.deepEqual(lib.errors(page), []);
 });
 
+// Waits until the passage of entry `idx` has been pointed out with its flash, which a busy machine may have taken
+// off again (after 2.6 s) before a look at the page would see it: every flash is noted as it is given.
+async function flashed(page, idx) {
+  await page.waitForFunction((i) => (window.__flashed || []).includes(i), idx);
+}
+const noteFlashes = () => {
+  window.__flashed = [];
+  new MutationObserver((records) => records.forEach((r) => {
+    if (r.target.classList.contains('qx-nb-flash')) window.__flashed.push(Number(r.target.dataset.entryIdx));
+  })).observe(document.documentElement, { subtree: true, attributes: true, attributeFilter: ['class'] });
+};
+
 // Waits (up to 5 s) until the passage of entry `idx` stands 40 px (± 6) under the reading area's top edge.
 const pointedOut = (page, idx) => page.waitForFunction((i) => {
   const c = document.getElementById('reader-content');
@@ -239,11 +251,12 @@ const pointedOut = (page, idx) => page.waitForFunction((i) => {
 
 test('opening an item goes back into the text at its passage', async () => {
   const page = await seeded();
+  await page.evaluate(noteFlashes);
   await openSaved(page);
   await page.click('#qx-nb .qx-nb-card[data-id="p6_1"] .qx-nb-body');
   await page.waitForSelector('#reader-view.open');
   assert.equal(await page.$eval('#qx-nb', (v) => v.classList.contains('open')), false);
-  await page.waitForSelector(`#reader-content [data-entry-idx="${AT.xxi}"].qx-nb-flash`);
+  await flashed(page, AT.xxi);
   await pointedOut(page, AT.xxi);
   assert.ok(Math.abs((await entryOffset(page, AT.xxi)) - 40) <= 6);
   assert.equal(await page.$eval(`#reader-content [data-entry-idx="${AT.xxi}"]`, (p) => p.classList.contains('qx-bm-on')), true);
@@ -252,7 +265,7 @@ test('opening an item goes back into the text at its passage', async () => {
   await openSaved(page);
   // Block number 3 of the work is its fourth passage (entry 5: the heading at entry 4 is no passage).
   await page.click('#qx-nb .qx-nb-card[data-id="a3"] .qx-nb-open');
-  await page.waitForSelector(`#reader-content [data-entry-idx="${AT.secondIV}"].qx-nb-flash`);
+  await flashed(page, AT.secondIV);
   await pointedOut(page, AT.secondIV);
   assert.ok(Math.abs((await entryOffset(page, AT.secondIV)) - 40) <= 6);
 });
