@@ -112,7 +112,13 @@ const MARKED_SURFACES = [
     await p.evaluate((k) => openReader(qxResolveDialogue(k)), MARKED);
     await p.waitForSelector('#reader-content .qx-hl-pink');
     await p.evaluate(() => document.querySelector('#reader-content [data-qx-idx="56"]').scrollIntoView({ block: 'center' }));
-    await p.waitForTimeout(700);
+    // The passage stands in the reading area with its marks drawn.
+    await p.waitForFunction(() => {
+      const c = document.getElementById('reader-content').getBoundingClientRect();
+      const mark = document.querySelector('#reader-content [data-qx-idx="56"] .qx-rh');
+      const r = mark && mark.getBoundingClientRect();
+      return !!r && r.bottom > c.top && r.top < c.bottom;
+    });
   }],
   ['Saved view', (p) => p.evaluate(() => qxOpenSaved('all'))]
 ];
@@ -124,7 +130,6 @@ for (const width of [400, 1280]) {
     const found = [];
     for (const [name, open] of MARKED_SURFACES) {
       await open(page);
-      await page.waitForTimeout(350);
       for (const theme of THEMES) {
         await page.evaluate((t) => qxSetTheme(t), theme);
         const serious = (await lib.axe(page, { rules: COLOUR_RULES })).filter((v) => v.impact === 'serious' || v.impact === 'critical');
