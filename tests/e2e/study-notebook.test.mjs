@@ -259,6 +259,8 @@ test('opening an item goes back into the text at its passage', async () => {
   await flashed(page, AT.xxi);
   await pointedOut(page, AT.xxi);
   assert.ok(Math.abs((await entryOffset(page, AT.xxi)) - 40) <= 6);
+  // The bookmark's ribbon is drawn a moment after the passage is reached.
+  await page.waitForSelector(`#reader-content [data-entry-idx="${AT.xxi}"].qx-bm-on`, { timeout: 10000 }).catch(() => {});
   assert.equal(await page.$eval(`#reader-content [data-entry-idx="${AT.xxi}"]`, (p) => p.classList.contains('qx-bm-on')), true);
 
   await page.evaluate(() => closeReader());
