@@ -70,10 +70,25 @@ async function shown(page, selector, timeout = 60000) {
   return (await page.$$(css))[n];
 }
 
+// Clicks an element once it stands still inside the window, as Playwright waits for an element to be actionable:
+// a button that slides in with its bar has no point inside the window until the slide is over.
+async function clickShown(page, selector, timeout = 60000) {
+  const el = await shown(page, selector, timeout);
+  await el.evaluate((node) => node.scrollIntoView({ block: 'nearest', inline: 'nearest' }));
+  await page.waitForFunction((node) => {
+    const r = node.getBoundingClientRect();
+    const key = [r.left, r.top, r.width, r.height].join();
+    const still = node.__qxLastBox === key;
+    node.__qxLastBox = key;
+    return still && r.width > 0 && r.height > 0 && r.right > 0 && r.bottom > 0 && r.left < innerWidth && r.top < innerHeight;
+  }, { timeout, polling: 'raf' }, el);
+  return el.click();
+}
+
 // Playwright's locator, for the calls the tests make of it.
 function locator(page, selector) {
   return {
-    click: async () => (await shown(page, selector)).click(),
+    click: () => clickShown(page, selector),
     focus: async () => (await shown(page, selector)).focus(),
     textContent: async () => (await page.waitForSelector(selector)).evaluate((el) => el.textContent),
     isVisible: () => page.$$eval(selector, (els) => !!els[0] && els[0].getClientRects().length > 0),
@@ -99,7 +114,7 @@ function wrapPage(page, context, baseURL, viewport) {
     waitForSelector: (selector, { timeout = 60000, state } = {}) =>
       page.waitForSelector(selector, state === 'attached' ? { timeout } : { visible: true, timeout }),
     waitForTimeout: (ms) => new Promise((r) => setTimeout(r, ms)),
-    click: async (selector) => (await shown(page, selector)).click(),
+    click: (selector) => clickShown(page, selector),
     focus: async (selector) => (await shown(page, selector)).focus(),
     locator: (selector) => locator(page, selector),
     async fill(selector, text) {
