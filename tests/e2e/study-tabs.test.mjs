@@ -205,7 +205,9 @@ test('one tab removes while the other edits: the removal and the edit both stay'
     assert.deepEqual(bms.map((x) => x.ei), [32], 'bookmarks: the removed one stays removed; the edited one comes back with its edit');
     assert.deepEqual(bms[0].labels.sort(), ['Favourite', 'To reread'], 'labels');
     const progress = await storedJSON(page, 'dovrel_progress');
-    assert.equal(progress[WORK].scrollTop, 1200, 'progress of A');
+    // A's place, not the seed's 300: when B's edits redraw above it, A's reader keeps the words at the top, which
+    // may move the offset it saves on leaving by the height of what changed.
+    assert.ok(Math.abs(progress[WORK].scrollTop - 1200) < 150, `progress of A: ${progress[WORK].scrollTop}`);
     assert.equal(progress[OTHER].scrollTop, 600, 'progress of B');
     assert.deepEqual((await storedJSON(page, 'qx-favs')).sort(), [OTHER, THIRD].sort(), 'favourites');
     assert.deepEqual(Object.keys(await storedJSON(page, 'qx-nb-closed')), [`work:${OTHER}`], 'Saved-view state');
